@@ -1,0 +1,7 @@
+if(BREVARO_SANITIZE)
+    add_compile_options(-fsanitize=${BREVARO_SANITIZE} -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=${BREVARO_SANITIZE})
+    if(BREVARO_SANITIZE MATCHES "undefined")
+        add_compile_options(-fno-sanitize-recover=undefined)
+    endif()
+endif()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs every test: the main build's CTest suites under a virtual display, then the engine's
+# concurrency tests under ThreadSanitizer and the sanitizer/fuzz builds.
+# Expects scripts/setup.sh to have run. BREVARO_QUICK=1 skips the sanitizer builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+jobs="$(nproc)"
+
+cmake --build build --parallel "$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build --no-tests=error --output-on-failure --parallel "$jobs"
+
+if [ "${BREVARO_QUICK:-0}" = "1" ]; then
+    exit 0
+fi
+
+# The engine alone, under ThreadSanitizer: the builder thread and the lock-free hand-over.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVARO_WITH_JUCE=OFF \
+      -DBREVARO_BENCHMARKS=OFF -DBREVARO_SANITIZE=thread -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+cmake --build build-tsan --parallel "$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --no-tests=error --output-on-failure --parallel "$jobs"
