@@ -27,7 +27,7 @@ struct ReferenceCase
 {
     std::string name;
     int plateCount = 4;
-    double stiffness = 1.0;
+    double stiffness = 1.0, size = 4.0, shape = 2.0;
     int modeCount = 0;
     double normalisation = 0.0;
     std::vector<int> bandCounts;
@@ -47,7 +47,8 @@ std::vector<ReferenceCase> loadReference()
         if (key == "case")
         {
             cases.emplace_back();
-            in >> cases.back().name >> cases.back().plateCount >> cases.back().stiffness;
+            in >> cases.back().name >> cases.back().plateCount >> cases.back().stiffness >> cases.back().size
+                >> cases.back().shape;
         }
         else if (cases.empty() || key.empty() || key[0] == '#' || key == "end")
         {
@@ -74,7 +75,7 @@ std::vector<ReferenceCase> loadReference()
 TEST (PlateModelReference, TablesMatchTheIndependentRebuild)
 {
     const auto cases = loadReference();
-    ASSERT_EQ (cases.size(), 3u) << "fixture missing or unreadable";
+    ASSERT_EQ (cases.size(), 5u) << "fixture missing or unreadable";
 
     for (const auto& ref : cases)
     {
@@ -82,7 +83,11 @@ TEST (PlateModelReference, TablesMatchTheIndependentRebuild)
         PlateModelSpec spec;
         spec.plateCount = ref.plateCount;
         for (auto& g : spec.geometry)
+        {
             g.stiffness = static_cast<float> (ref.stiffness);
+            g.size = static_cast<float> (ref.size);
+            g.shape = static_cast<float> (ref.shape);
+        }
 
         const auto model = std::make_unique<PlateModel>();
         buildPlateModel (*model, spec);

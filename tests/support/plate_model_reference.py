@@ -28,10 +28,10 @@ THIRD_F = f32(1.0 / 3.0)
 
 
 class Geometry:
-    def __init__(self, stiffness=1.0):
-        self.size = f32(4.0)
+    def __init__(self, stiffness=1.0, size=4.0, shape=2.0):
+        self.size = f32(size)
         self.stiffness = f32(stiffness)
-        self.shape = f32(2.0)
+        self.shape = f32(shape)
         self.driverX, self.driverY = f32(0.53), f32(0.71)
         self.pickLX, self.pickLY = f32(0.23), f32(0.38)
         self.pickRX, self.pickRY = f32(0.87), f32(0.54)
@@ -216,15 +216,18 @@ def build(plate_count, geometry, crossovers, sample_rate=48000.0, seed=0x9E3779B
 
 def main():
     crossovers = [f32(250.0), f32(1000.0), f32(4000.0)]
-    cases = [("default4", 4, 1.0), ("default1", 1, 1.0), ("membrane1", 1, 0.0)]
+    # The last two list the most candidates the exhaustive path ever meets (just below the sampling
+    # threshold), thinned to one and to four plates' budgets.
+    cases = [("default4", 4, 1.0, 4.0, 2.0), ("default1", 1, 1.0, 4.0, 2.0), ("membrane1", 1, 0.0, 4.0, 2.0),
+             ("densest1", 1, 0.21, 2.0, 3.0), ("densest4", 4, 0.21, 2.0, 3.0)]
     print("# Mode tables rebuilt independently by tests/support/plate_model_reference.py.")
-    print("# case NAME PLATECOUNT STIFFNESS (other fields default), then the table's count, normalisation,")
-    print("# modes per band and selected modes: index m n band frequency driverGain pickupLeft pickupRight")
-    print("# waterCoupling partnerCoupling (frequency and gains as the stored single-precision values).")
-    for name, count, stiffness in cases:
-        geometry = [Geometry(stiffness) for _ in range(4)]
+    print("# case NAME PLATECOUNT STIFFNESS SIZE SHAPE (every plate; other fields default), then the table's")
+    print("# count, normalisation, modes per band and selected modes: index m n band frequency driverGain")
+    print("# pickupLeft pickupRight waterCoupling partnerCoupling (as the stored single-precision values).")
+    for name, count, stiffness, size, shape in cases:
+        geometry = [Geometry(stiffness, size, shape) for _ in range(4)]
         modes, norm = build(count, geometry, crossovers)
-        print(f"case {name} {count} {stiffness!r}")
+        print(f"case {name} {count} {stiffness!r} {size!r} {shape!r}")
         print(f"modeCount {len(modes)}")
         print(f"normalisation {norm!r}")
         per_band = [sum(1 for r in modes if r["band"] == b) for b in range(4)]
