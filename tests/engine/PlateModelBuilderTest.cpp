@@ -1,5 +1,7 @@
 #include "engine/PlateModelBuilder.h"
 
+#include "support/plain/AllocationGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,6 +123,35 @@ TEST(PlateModelBuilder, AnswersOnlyTheNewestRequestWithAModelOfItsGeometryAndThe
 
     builder.stop();
     EXPECT_FALSE(builder.isRunning());
+}
+
+TEST(PlateModelBuilder, AudioThreadSideNeitherAllocatesNorFrees)
+{
+    PlateModelBuilder builder;
+    ASSERT_TRUE(builder.start(specAt(48000.0)));
+    auto model = std::make_unique<PlateModel>();
+    auto request = makeRequest(0, 0.5f);
+
+    // What a control block does: post a request when the plates changed, then poll for a model.
+    std::size_t allocations = 0, deallocations = 0;
+    bool answered = false;
+    {
+        test::AllocationGuard guard;
+        request.sequence = builder.requestCounter.fetch_add(1) + 1;
+        builder.requests.publish(request);
+        const auto end = std::chrono::steady_clock::now() + patience;
+        while (!answered && std::chrono::steady_clock::now() < end)
+        {
+            answered = builder.models.takeLatest(*model);
+            std::this_thread::sleep_for(1ms);
+        }
+        allocations = guard.allocations();
+        deallocations = guard.deallocations();
+    }
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(model->version, 1);
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(deallocations, 0u);
 }
 
 /** Counts the builder threads that exist at once. */
