@@ -1,0 +1,27 @@
+# The two deliverables: the VST3 plug-in and the standalone program, both around brevaro_processor.
+# The JUCE modules come compiled from brevaro_juce (through brevaro_processor); juce_add_plugin only adds
+# the format wrappers.
+
+# The wrappers need the processor's creation function; until its source is in the tree there is nothing to wrap.
+if(NOT EXISTS "${PROJECT_SOURCE_DIR}/processor/BrevaroProcessor.cpp")
+    return()
+endif()
+
+juce_add_plugin(Brevaro
+    PRODUCT_NAME "Brevaro"
+    COMPANY_NAME "Kovo Audio"
+    VERSION 1.0.2
+    PLUGIN_MANUFACTURER_CODE Kvoa
+    PLUGIN_CODE Brvp
+    FORMATS VST3 Standalone
+    VST3_CATEGORIES Fx Reverb
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_SYNTH FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_link_libraries(Brevaro PRIVATE brevaro_processor)
