@@ -41,3 +41,13 @@ set_target_properties(brevaro_juce PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
 target_compile_options(brevaro_juce PRIVATE -w)
+
+# JACK beside ALSA for the standalone program where the JACK headers exist (JUCE loads libjack itself at run
+# time, so nothing more is linked). Only the audio-devices module reads the flag, so only it is told.
+find_path(BREVARO_JACK_INCLUDE_DIR jack/jack.h)
+if(BREVARO_JACK_INCLUDE_DIR)
+    get_target_property(_brevaro_devices_path juce::juce_audio_devices INTERFACE_JUCE_MODULE_PATH)
+    set_source_files_properties("${_brevaro_devices_path}/juce_audio_devices/juce_audio_devices.cpp"
+        TARGET_DIRECTORY brevaro_juce
+        PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
+endif()
