@@ -1,0 +1,210 @@
+#include "kovo_ui/KovoLookAndFeel.h"
+
+#include "BrevaroAssets.h"
+
+#include <algorithm>
+
+namespace kovo_ui
+{
+
+KovoLookAndFeel::KovoLookAndFeel (Theme initialTheme)
+    : theme (std::move (initialTheme))
+{
+    applyTheme();
+}
+
+KovoLookAndFeel::~KovoLookAndFeel() = default;
+
+void KovoLookAndFeel::setTheme (Theme newTheme)
+{
+    const bool fontChanged = newTheme.fontName != theme.fontName;
+    theme = std::move (newTheme);
+    applyTheme();
+
+    // The framework caches one typeface per family and style for fonts that have not been given one,
+    // so without this a skin's new typeface would only reach text whose family had never been drawn.
+    if (fontChanged)
+        juce::Typeface::clearTypefaceCache();
+}
+
+void KovoLookAndFeel::applyTheme()
+{
+    const auto transparent = juce::Colour (0x00000000u);
+    const auto white = juce::Colour (0xFFFFFFFFu);
+
+    setColour (juce::Slider::rotarySliderFillColourId, theme.accent);
+    setColour (juce::Slider::rotarySliderOutlineColourId, theme.knobTrack);
+    setColour (juce::Slider::thumbColourId, theme.knobThumb);
+    setColour (juce::Slider::textBoxTextColourId, theme.text);
+    setColour (juce::Slider::textBoxBackgroundColourId, transparent);
+    setColour (juce::Slider::textBoxOutlineColourId, transparent);
+    setColour (juce::Slider::textBoxHighlightColourId, theme.accent);
+    setColour (juce::Label::textColourId, theme.text);
+    setColour (juce::ComboBox::backgroundColourId, theme.surface);
+    setColour (juce::ComboBox::textColourId, theme.text);
+    setColour (juce::ComboBox::outlineColourId, theme.outline);
+    // A small arrow needs the 3:1 contrast of graphical objects; where the accent lacks it, text is used.
+    setColour (juce::ComboBox::arrowColourId,
+               contrastRatio (theme.accent, theme.surface) >= 3.0 ? theme.accent : theme.text);
+    setColour (juce::PopupMenu::backgroundColourId, theme.surface);
+    setColour (juce::PopupMenu::textColourId, theme.text);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, theme.accent);
+    setColour (juce::PopupMenu::highlightedTextColourId, white);
+    setColour (juce::TooltipWindow::backgroundColourId, theme.surface);
+    setColour (juce::TooltipWindow::textColourId, theme.textStrong);
+    setColour (juce::TooltipWindow::outlineColourId, theme.outline);
+}
+
+juce::Typeface::Ptr& KovoLookAndFeel::faceSlotFor (const juce::String& fontName, const void*& data, size_t& size)
+{
+    struct Slot
+    {
+        const char* key;
+        juce::Typeface::Ptr KovoLookAndFeel::*face;
+        const char* data;
+        int size;
+    };
+
+    static const Slot slots[] {
+        { "JosefinSans", &KovoLookAndFeel::josefinSansFace, BrevaroAssets::JosefinSansVF_ttf,
+          BrevaroAssets::JosefinSansVF_ttfSize },
+        { "Orbitron", &KovoLookAndFeel::orbitronFace, BrevaroAssets::OrbitronVF_ttf, BrevaroAssets::OrbitronVF_ttfSize },
+        { "Bitter", &KovoLookAndFeel::bitterFace, BrevaroAssets::BitterVF_ttf, BrevaroAssets::BitterVF_ttfSize },
+        { "ChakraPetch", &KovoLookAndFeel::chakraPetchFace, BrevaroAssets::ChakraPetchRegular_ttf,
+          BrevaroAssets::ChakraPetchRegular_ttfSize },
+        { "EBGaramond", &KovoLookAndFeel::ebGaramondFace, BrevaroAssets::EBGaramondVF_ttf,
+          BrevaroAssets::EBGaramondVF_ttfSize },
+    };
+
+    for (const auto& slot : slots)
+    {
+        if (fontName == slot.key)
+        {
+            data = slot.data;
+            size = static_cast<size_t> (slot.size);
+            return this->*(slot.face);
+        }
+    }
+
+    data = BrevaroAssets::HankenGroteskVF_ttf;
+    size = static_cast<size_t> (BrevaroAssets::HankenGroteskVF_ttfSize);
+    return defaultFace;
+}
+
+juce::Typeface::Ptr KovoLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    const void* data = nullptr;
+    size_t size = 0;
+    auto& face = faceSlotFor (theme.fontName, data, size);
+
+    if (face == nullptr)
+        face = juce::Typeface::createSystemTypefaceFor (data, size);
+
+    if (face != nullptr)
+        return face;
+
+    // Left empty, so that the next request tries the embedded data again.
+    return juce::LookAndFeel::getTypefaceForFont (font);
+}
+
+void KovoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
+                                        bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const auto white = juce::Colour (0xFFFFFFFFu);
+    const bool on = button.getToggleState();
+    const auto bounds = button.getLocalBounds();
+    const juce::Rectangle<float> r (static_cast<float> (bounds.getX()) + 0.5f,
+                                    static_cast<float> (bounds.getY()) + 0.5f,
+                                    std::max (static_cast<float> (bounds.getWidth()) - 1.0f, 0.0f),
+                                    std::max (static_cast<float> (bounds.getHeight()) - 1.0f, 0.0f));
+
+    // White text must stay readable on the "on" fill, so a light accent is darkened until it is.
+    auto onColour = theme.accent;
+    for (int step = 0; step < 24 && contrastRatio (white, onColour) < 5.0; ++step)
+        onColour = onColour.darker (0.08f);
+
+    auto fill = on ? onColour : theme.surface;
+    if (shouldDrawButtonAsDown)
+        fill = fill.darker (0.12f);
+    else if (shouldDrawButtonAsHighlighted)
+        fill = fill.brighter (0.08f);
+
+    g.setColour (fill);
+    g.fillRoundedRectangle (r, 3.0f);
+    g.setColour (on ? theme.accent.brighter (0.2f) : theme.outline);
+    g.drawRoundedRectangle (r, 3.0f, 1.0f);
+
+    const juce::Rectangle<float> box (6.0f, r.getCentreY() - 4.5f, 9.0f, 9.0f);
+    g.setColour (on ? theme.accent.brighter (0.62f) : theme.surface);
+    g.fillRoundedRectangle (box, 1.5f);
+    g.setColour (on ? white.withAlpha (0.92f) : theme.outline);
+    g.drawRoundedRectangle (box, 1.5f, 1.0f);
+
+    if (on)
+    {
+        g.setColour (white.withAlpha (0.85f));
+        g.fillRoundedRectangle ({ 8.5f, box.getY() + 2.5f, 4.0f, 4.0f }, 0.8f);
+    }
+
+    // The face is asked of this look-and-feel directly, so the text follows the theme even where this is
+    // not the application's default look-and-feel.
+    const juce::Font requested (9.5f, juce::Font::bold);
+    juce::Font font (getTypefaceForFont (requested));
+    font.setHeight (9.5f);
+    g.setFont (font);
+    g.setColour (on ? white : theme.text);
+
+    auto textArea = button.getLocalBounds();
+    textArea.removeFromLeft (std::min (23, textArea.getWidth()));
+    textArea.removeFromRight (std::min (5, textArea.getWidth()));
+    g.drawFittedText (button.getButtonText(), textArea, juce::Justification::centred, 1);
+}
+
+juce::Component* KovoLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    if (auto* target = options.getTargetComponent())
+    {
+        if (static_cast<bool> (target->getProperties()[desktopMenuProperty]))
+            return nullptr;
+    }
+
+    if (auto* parent = options.getParentComponent())
+        return parent;
+
+    // Inside a plug-in a menu is better kept within the host's window than opened as a separate one.
+    if (auto* target = options.getTargetComponent())
+        return target->getTopLevelComponent();
+
+    return juce::LookAndFeel_V4::getParentComponentForMenuOptions (options);
+}
+
+void KovoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                        float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                                        juce::Slider&)
+{
+    const float w = static_cast<float> (std::max (width - 4, 0));
+    const float h = static_cast<float> (std::max (height - 4, 0));
+    const float s = std::min (w, h);
+    const juce::Point<float> centre (static_cast<float> (x) + 2.0f + w / 2.0f, static_cast<float> (y) + 2.0f + h / 2.0f);
+    const float radius = 0.36f * s;
+    const float angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+
+    switch (theme.knobStyle)
+    {
+        case 0: drawArcKnob (g, centre, radius, angle, rotaryStartAngle, rotaryEndAngle, theme); break;
+        case 1: drawCreamKnob (g, centre, radius, angle, rotaryStartAngle, theme); break;
+        case 2: drawSegmentKnob (g, centre, radius, angle, rotaryStartAngle, rotaryEndAngle, theme); break;
+        case 3: drawBrassKnob (g, centre, radius, angle, rotaryStartAngle, rotaryEndAngle, theme); break;
+        default: break;
+    }
+}
+
+const Theme& themeFor (const juce::Component& component)
+{
+    if (auto* kovo = dynamic_cast<const KovoLookAndFeel*> (&component.getLookAndFeel()))
+        return kovo->getTheme();
+
+    return fallbackTheme();
+}
+
+} // namespace kovo_ui

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "kovo_ui/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace kovo_ui
+{
+
+/** The interface's one look-and-feel: colours the framework's controls from a theme, draws knobs and toggle
+    buttons in the theme's style, gives all text the theme's embedded typeface and parents popup menus. */
+class KovoLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    /** Takes the theme and sets the framework colours from it; no typeface is loaded yet. */
+    explicit KovoLookAndFeel (Theme initialTheme);
+
+    /** Releases the theme and the cached typefaces. */
+    ~KovoLookAndFeel() override;
+
+    /** Replaces the current theme and re-applies its colours; the caller repaints. Cached typefaces stay. */
+    void setTheme (Theme newTheme);
+
+    /** The current theme; the reference stays valid for the life of this object and follows setTheme. */
+    const Theme& getTheme() const noexcept { return theme; }
+
+    /** The theme's embedded face for every font, whatever family, style or size the font asks for. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+
+    /** A rounded pill with a small check box at its left. */
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+
+    /** Parents a menu to its target's window, unless the target asks for a desktop menu. */
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
+
+    /** Draws a rotary knob in the theme's knob style; an unknown style draws nothing. */
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    /** Property which, set to true on a menu's target component, makes the menu a desktop window. */
+    static constexpr const char* desktopMenuProperty = "kovoUiDesktopMenu";
+
+private:
+    void applyTheme();
+    juce::Typeface::Ptr& faceSlotFor (const juce::String& fontName, const void*& data, size_t& size);
+
+    // The four knob drawings (KnobStyles.cpp); angles follow the framework's rotary convention.
+    static void drawArcKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float angle,
+                             float startAngle, float endAngle, const Theme& theme);
+    static void drawCreamKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float angle,
+                               float startAngle, const Theme& theme);
+    static void drawSegmentKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float angle,
+                                 float startAngle, float endAngle, const Theme& theme);
+    static void drawBrassKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float angle,
+                               float startAngle, float endAngle, const Theme& theme);
+
+    Theme theme;
+    juce::Typeface::Ptr defaultFace;
+    juce::Typeface::Ptr josefinSansFace;
+    juce::Typeface::Ptr orbitronFace;
+    juce::Typeface::Ptr bitterFace;
+    juce::Typeface::Ptr chakraPetchFace;
+    juce::Typeface::Ptr ebGaramondFace;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovoLookAndFeel)
+};
+
+/** The theme of the look-and-feel that paints a component, or fallbackTheme() if that is not a
+    KovoLookAndFeel. The reference follows later setTheme calls on that look-and-feel. */
+const Theme& themeFor (const juce::Component& component);
+
+} // namespace kovo_ui
