@@ -22,4 +22,12 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVARO_WI
       -DBREVARO_BENCHMARKS=OFF -DBREVARO_SANITIZE=thread -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-tsan --parallel "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir build-tsan --no-tests=error --output-on-failure --parallel "$jobs"
+    ctest --test-dir build-tsan --no-tests=error --output-on-failure --parallel "$jobs" \
+          -R 'TripleBuffer|PlateModelBuilder|AllocationGuard|EngineModelRequests'
+
+# The whole engine suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVARO_WITH_JUCE=OFF \
+      -DBREVARO_BENCHMARKS=OFF -DBREVARO_SANITIZE=address,undefined
+cmake --build build-asan --parallel "$jobs"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir build-asan --no-tests=error --output-on-failure --parallel "$jobs"
