@@ -52,7 +52,8 @@ void outlineCircle (juce::Graphics& g, Point centre, float radius, juce::Colour 
 }
 
 /** A gradient whose two points coincide has no direction to spread along, so a knob of no size skips it. */
-void fillCircleWithGradient (juce::Graphics& g, Point centre, float radius, const juce::ColourGradient& gradient)
+void fillCircleWithGradient (juce::Graphics& g, Point centre, float radius,
+                             const juce::ColourGradient& gradient)
 {
     if (! (radius > 0.0f))
         return;
@@ -70,8 +71,8 @@ void drawRadialLine (juce::Graphics& g, Point centre, float from, float to, floa
 
 } // namespace
 
-void KovoLookAndFeel::drawArcKnob (juce::Graphics& g, Point centre, float radius, float angle, float startAngle,
-                                   float endAngle, const Theme& t)
+void KovoLookAndFeel::drawArcKnob (juce::Graphics& g, Point centre, float radius, float angle,
+                                   float startAngle, float endAngle, const Theme& t)
 {
     const float body = 0.68f * radius;
     const float arcWidth = std::max (0.14f * radius, 2.0f);
@@ -82,23 +83,26 @@ void KovoLookAndFeel::drawArcKnob (juce::Graphics& g, Point centre, float radius
     fillCircle (g, centre.translated (0.0f, 1.2f), body, black.withAlpha (0.25f));
     fillCircleWithGradient (g, centre, body,
                             juce::ColourGradient (t.surface.brighter (0.14f), centre.x, centre.y - body,
-                                                  t.surface.darker (0.18f), centre.x, centre.y + body, false));
+                                                  t.surface.darker (0.18f), centre.x, centre.y + body,
+                                                  false));
     outlineCircle (g, centre, body, t.outline, 1.0f);
 
     g.setColour (white.withAlpha (0.07f));
     g.drawEllipse (centre.x - body + 0.6f, centre.y - body, std::max (2.0f * body - 1.2f, 0.0f),
                    std::max (2.0f * body - 1.2f, 0.0f), 1.0f);
 
-    drawRadialLine (g, centre, 0.34f * body, 0.98f * body, angle, t.knobThumb, std::max (0.1f * radius, 2.0f));
+    drawRadialLine (g, centre, 0.34f * body, 0.98f * body, angle, t.knobThumb,
+                    std::max (0.1f * radius, 2.0f));
 }
 
-void KovoLookAndFeel::drawCreamKnob (juce::Graphics& g, Point centre, float radius, float angle, float startAngle,
-                                     const Theme& t)
+void KovoLookAndFeel::drawCreamKnob (juce::Graphics& g, Point centre, float radius, float angle,
+                                     float startAngle, const Theme& t)
 {
     fillCircle (g, centre.translated (0.0f, 1.6f), radius, black.withAlpha (0.3f));
 
     juce::ColourGradient body (juce::Colour (0xFFF2ECD8u), centre.x - 0.4f * radius, centre.y - 0.5f * radius,
-                               juce::Colour (0xFFB8A985u), centre.x + 0.5f * radius, centre.y + 0.7f * radius, true);
+                               juce::Colour (0xFFB8A985u), centre.x + 0.5f * radius, centre.y + 0.7f * radius,
+                               true);
     body.addColour (0.55, juce::Colour (0xFFD9CBA7u));
     fillCircleWithGradient (g, centre, radius, body);
 
@@ -142,8 +146,8 @@ void KovoLookAndFeel::drawSegmentKnob (juce::Graphics& g, Point centre, float ra
     drawRadialLine (g, centre, 0.18f * radius, 0.62f * radius, angle, t.accent, 2.0f);
 }
 
-void KovoLookAndFeel::drawBrassKnob (juce::Graphics& g, Point centre, float radius, float angle, float startAngle,
-                                     float endAngle, const Theme& t)
+void KovoLookAndFeel::drawBrassKnob (juce::Graphics& g, Point centre, float radius, float angle,
+                                     float startAngle, float endAngle, const Theme& t)
 {
     constexpr int numTicks = 9;
     for (int i = 0; i < numTicks; ++i)
@@ -163,8 +167,9 @@ void KovoLookAndFeel::drawBrassKnob (juce::Graphics& g, Point centre, float radi
     fillCircle (g, centre.translated (1.2f, 1.6f), 1.05f * radius, black.withAlpha (0.4f));
     fillCircle (g, centre.translated (0.0f, 1.6f), 1.045f * radius, juce::Colour (0xFF17100Au));
 
-    juce::ColourGradient body (juce::Colour (0xFFF2DC9Bu), centre.x - 0.45f * radius, centre.y - 0.5f * radius,
-                               juce::Colour (0xFF6E4E1Eu), centre.x + 0.85f * radius, centre.y + radius, true);
+    juce::ColourGradient body (juce::Colour (0xFFF2DC9Bu), centre.x - 0.45f * radius,
+                               centre.y - 0.5f * radius, juce::Colour (0xFF6E4E1Eu),
+                               centre.x + 0.85f * radius, centre.y + radius, true);
     body.addColour (0.28, juce::Colour (0xFFE6C878u));
     body.addColour (0.62, juce::Colour (0xFFC9A24Bu));
     fillCircleWithGradient (g, centre, radius, body);
@@ -179,8 +184,8 @@ void KovoLookAndFeel::drawBrassKnob (juce::Graphics& g, Point centre, float radi
 
     drawRadialLine (g, centre, 0.42f * radius, 0.88f * radius, angle, black.withAlpha (0.35f), 5.0f);
     drawRadialLine (g, centre, 0.42f * radius, 0.88f * radius, angle, juce::Colour (0xFF241508u), 2.4f);
-    drawRadialLine (g, centre, 0.42f * radius, 0.88f * radius, angle, juce::Colour (0xFFF2DC9Bu).withAlpha (0.55f),
-                    0.6f, { -0.6f, -0.6f });
+    drawRadialLine (g, centre, 0.42f * radius, 0.88f * radius, angle,
+                    juce::Colour (0xFFF2DC9Bu).withAlpha (0.55f), 0.6f, { -0.6f, -0.6f });
 }
 
 } // namespace kovo_ui

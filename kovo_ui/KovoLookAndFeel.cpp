@@ -55,7 +55,8 @@ void KovoLookAndFeel::applyTheme()
     setColour (juce::TooltipWindow::outlineColourId, theme.outline);
 }
 
-juce::Typeface::Ptr& KovoLookAndFeel::faceSlotFor (const juce::String& fontName, const void*& data, size_t& size)
+juce::Typeface::Ptr& KovoLookAndFeel::faceSlotFor (const juce::String& fontName, const void*& data,
+                                                   size_t& size)
 {
     struct Slot
     {
@@ -68,8 +69,10 @@ juce::Typeface::Ptr& KovoLookAndFeel::faceSlotFor (const juce::String& fontName,
     static const Slot slots[] {
         { "JosefinSans", &KovoLookAndFeel::josefinSansFace, BrevaroAssets::JosefinSansVF_ttf,
           BrevaroAssets::JosefinSansVF_ttfSize },
-        { "Orbitron", &KovoLookAndFeel::orbitronFace, BrevaroAssets::OrbitronVF_ttf, BrevaroAssets::OrbitronVF_ttfSize },
-        { "Bitter", &KovoLookAndFeel::bitterFace, BrevaroAssets::BitterVF_ttf, BrevaroAssets::BitterVF_ttfSize },
+        { "Orbitron", &KovoLookAndFeel::orbitronFace, BrevaroAssets::OrbitronVF_ttf,
+          BrevaroAssets::OrbitronVF_ttfSize },
+        { "Bitter", &KovoLookAndFeel::bitterFace, BrevaroAssets::BitterVF_ttf,
+          BrevaroAssets::BitterVF_ttfSize },
         { "ChakraPetch", &KovoLookAndFeel::chakraPetchFace, BrevaroAssets::ChakraPetchRegular_ttf,
           BrevaroAssets::ChakraPetchRegular_ttfSize },
         { "EBGaramond", &KovoLookAndFeel::ebGaramondFace, BrevaroAssets::EBGaramondVF_ttf,
@@ -179,23 +182,33 @@ juce::Component* KovoLookAndFeel::getParentComponentForMenuOptions (const juce::
 }
 
 void KovoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                        float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                                        juce::Slider&)
+                                        float sliderPosProportional, float rotaryStartAngle,
+                                        float rotaryEndAngle, juce::Slider&)
 {
     const float w = static_cast<float> (std::max (width - 4, 0));
     const float h = static_cast<float> (std::max (height - 4, 0));
     const float s = std::min (w, h);
-    const juce::Point<float> centre (static_cast<float> (x) + 2.0f + w / 2.0f, static_cast<float> (y) + 2.0f + h / 2.0f);
+    const juce::Point<float> centre (static_cast<float> (x) + 2.0f + w / 2.0f,
+                                     static_cast<float> (y) + 2.0f + h / 2.0f);
     const float radius = 0.36f * s;
     const float angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
 
     switch (theme.knobStyle)
     {
-        case 0: drawArcKnob (g, centre, radius, angle, rotaryStartAngle, rotaryEndAngle, theme); break;
-        case 1: drawCreamKnob (g, centre, radius, angle, rotaryStartAngle, theme); break;
-        case 2: drawSegmentKnob (g, centre, radius, angle, rotaryStartAngle, rotaryEndAngle, theme); break;
-        case 3: drawBrassKnob (g, centre, radius, angle, rotaryStartAngle, rotaryEndAngle, theme); break;
-        default: break;
+        case 0:
+            drawArcKnob (g, centre, radius, angle, rotaryStartAngle, rotaryEndAngle, theme);
+            break;
+        case 1:
+            drawCreamKnob (g, centre, radius, angle, rotaryStartAngle, theme);
+            break;
+        case 2:
+            drawSegmentKnob (g, centre, radius, angle, rotaryStartAngle, rotaryEndAngle, theme);
+            break;
+        case 3:
+            drawBrassKnob (g, centre, radius, angle, rotaryStartAngle, rotaryEndAngle, theme);
+            break;
+        default:
+            break;
     }
 }
 

@@ -35,8 +35,9 @@ public:
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
 
     /** Draws a rotary knob in the theme's knob style; an unknown style draws nothing. */
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
-                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                           juce::Slider& slider) override;
 
     /** Property which, set to true on a menu's target component, makes the menu a desktop window. */
     static constexpr const char* desktopMenuProperty = "kovoUiDesktopMenu";

@@ -244,8 +244,8 @@ double linearChannel (juce::uint8 value)
 
 const std::vector<Theme>& themes()
 {
-    static const std::vector<Theme> table { makeKovoModern(), makeSpaceAge66(), makeNeonGrid86(),
-                                            makeDriftwood77(), makeNightwire(), makeBrasswork(),
+    static const std::vector<Theme> table { makeKovoModern(),  makeSpaceAge66(), makeNeonGrid86(),
+                                            makeDriftwood77(), makeNightwire(),  makeBrasswork(),
                                             makeKovoSteel(),   makeKovoBronze() };
     return table;
 }
@@ -265,7 +265,7 @@ const Theme& findTheme (const juce::String& id)
 double relativeLuminance (juce::Colour colour)
 {
     return 0.2126 * linearChannel (colour.getRed()) + 0.7152 * linearChannel (colour.getGreen())
-           + 0.0722 * linearChannel (colour.getBlue());
+        + 0.0722 * linearChannel (colour.getBlue());
 }
 
 double contrastRatio (juce::Colour foreground, juce::Colour background)

@@ -23,8 +23,12 @@ struct FontCase
 };
 
 const FontCase fontCases[] {
-    { "HankenGrotesk", "Hanken Grotesk" }, { "JosefinSans", "Kovo Josefin" }, { "Orbitron", "Orbitron" },
-    { "Bitter", "Bitter" },                { "ChakraPetch", "Chakra Petch" }, { "EBGaramond", "EB Garamond" },
+    { "HankenGrotesk", "Hanken Grotesk" },
+    { "JosefinSans", "Kovo Josefin" },
+    { "Orbitron", "Orbitron" },
+    { "Bitter", "Bitter" },
+    { "ChakraPetch", "Chakra Petch" },
+    { "EBGaramond", "EB Garamond" },
 };
 
 TEST (EmbeddedFonts, EachThemeFontLoadsItsOwnFace)
@@ -52,7 +56,8 @@ TEST (EmbeddedFonts, EveryFontAskedForGetsTheThemeFace)
 
     const juce::Font requests[] { juce::Font ("Arial", 12.0f, juce::Font::plain),
                                   juce::Font ("Hanken Grotesk", 30.0f, juce::Font::bold),
-                                  juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.0f, juce::Font::italic),
+                                  juce::Font (juce::Font::getDefaultMonospacedFontName(), 9.0f,
+                                              juce::Font::italic),
                                   juce::Font (juce::Font::getDefaultSerifFontName(), "Bold Italic", 50.0f) };
     for (const auto& font : requests)
         EXPECT_EQ (lnf.getTypefaceForFont (font), face) << font.getTypefaceName();
@@ -66,7 +71,8 @@ TEST (EmbeddedFonts, UnknownFontNamesGetHankenGrotesk)
     EXPECT_EQ (hanken->getName(), "Hanken Grotesk");
 
     // Keys are compared exactly.
-    for (const auto* name : { "", "Comic Sans", "chakraPetch", "Chakra Petch", "EBGaramond ", "HankenGrotesk" })
+    for (const auto* name :
+         { "", "Comic Sans", "chakraPetch", "Chakra Petch", "EBGaramond ", "HankenGrotesk" })
     {
         lnf.setTheme (themeWithFont (name));
         EXPECT_EQ (lnf.getTypefaceForFont (juce::Font (14.0f)), hanken) << "'" << name << "'";
@@ -145,7 +151,8 @@ TEST (EmbeddedFonts, TextDrawnWithEachFaceIsNeitherEmptyNorThin)
         juce::Font font (lnf.getTypefaceForFont (juce::Font (40.0f)));
         font.setHeight (40.0f);
         const double ratio = inkPerWidth (font) / reference;
-        // A variable font drawn at a thin default instance measures about 0.27 here, regular weights 0.65 to 1.1.
+        // A variable font drawn at a thin default instance measures about 0.27 here, regular weights 0.65
+        // to 1.1.
         EXPECT_GT (ratio, 0.45) << c.key;
         EXPECT_LT (ratio, 2.0) << c.key;
     }

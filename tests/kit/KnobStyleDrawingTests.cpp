@@ -34,8 +34,8 @@ juce::Image renderKnob (const Theme& theme, float position, float start = startA
     juce::Image image (juce::Image::ARGB, pixels, pixels, true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
-    lnf.drawRotarySlider (g, area.getX(), area.getY(), area.getWidth(), area.getHeight(), position, start, end,
-                          slider);
+    lnf.drawRotarySlider (g, area.getX(), area.getY(), area.getWidth(), area.getHeight(), position, start,
+                          end, slider);
     return image;
 }
 
@@ -67,9 +67,9 @@ int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance =
         for (int x = 0; x < a.getWidth(); ++x)
         {
             const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            const int difference = std::max ({ std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
-                                               std::abs (p.getGreen() - q.getGreen()),
-                                               std::abs (p.getBlue() - q.getBlue()) });
+            const int difference
+                = std::max ({ std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                              std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
             count += difference > tolerance ? 1 : 0;
         }
     }
@@ -78,8 +78,9 @@ int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance =
 
 bool near (juce::Colour a, juce::Colour b, int tolerance = 6)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    return std::abs (a.getRed() - b.getRed()) <= tolerance
+        && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 /** Which of the 22 segments of a segment knob are lit, read at the middle of each segment. */
@@ -104,7 +105,8 @@ juce::String litTicks (const juce::Image& image)
     juce::String lit;
     for (int i = 0; i < 9; ++i)
     {
-        const auto p = pixelAt (image, 1.11f * radius + 2.0f, startAngle + (static_cast<float> (i) / 8.0f) * (endAngle - startAngle));
+        const auto p = pixelAt (image, 1.11f * radius + 2.0f,
+                                startAngle + (static_cast<float> (i) / 8.0f) * (endAngle - startAngle));
         // Lit: gold FFD7B963 at alpha 0.75. Unlit: black at alpha 0.5.
         const bool isLit = std::abs (p.getAlpha() - 191) < 10 && near (p, juce::Colour (0xFFD7B963u));
         const bool isUnlit = std::abs (p.getAlpha() - 128) < 10 && near (p, juce::Colour (0xFF000000u));
@@ -146,18 +148,16 @@ TEST (KnobStyles, BrassTickScaleLightsTheFirstTickAtTheMinimum)
         const char* lit;
     };
     const Case cases[] {
-        { 0.0f, "#........" },
-        { 0.5f, "#####...." },
-        { 1.0f, "#########" },
-        { 0.124f, "#........" },
-        { 0.126f, "##......." },
+        { 0.0f, "#........" },   { 0.5f, "#####...." },   { 1.0f, "#########" },
+        { 0.124f, "#........" }, { 0.126f, "##......." },
     };
 
     for (const auto& theme : kovo_ui::themes())
     {
         const auto brassTheme = withKnobStyle (theme, 3);
         for (const auto& c : cases)
-            EXPECT_EQ (litTicks (renderKnob (brassTheme, c.position)), c.lit) << theme.id << " at " << c.position;
+            EXPECT_EQ (litTicks (renderKnob (brassTheme, c.position)), c.lit)
+                << theme.id << " at " << c.position;
     }
 }
 
@@ -175,7 +175,8 @@ TEST (KnobStyles, ValueArcIsEmptyAtTheMinimumAndGrowsWithTheValue)
             int previous = -1;
             for (const float position : { 0.0f, 0.25f, 0.5f, 1.0f })
             {
-                const int arc = differingPixels (renderKnob (styled, position), renderKnob (noAccent, position));
+                const int arc
+                    = differingPixels (renderKnob (styled, position), renderKnob (noAccent, position));
                 if (position == 0.0f)
                     EXPECT_EQ (arc, 0) << theme.id << " style " << style;
                 else
@@ -230,13 +231,13 @@ TEST (KnobStyles, UnknownStylesDrawNothing)
 
 TEST (KnobStyles, TinyAndEmptyAreasDrawWithoutFailing)
 {
-    const juce::Rectangle<int> areas[] { { 0, 0, 0, 0 }, { 5, 5, 3, 3 }, { 0, 0, 4, 4 },
+    const juce::Rectangle<int> areas[] { { 0, 0, 0, 0 },   { 5, 5, 3, 3 },     { 0, 0, 4, 4 },
                                          { 0, 0, 3, 100 }, { 10, 10, -5, -5 }, { 0, 0, 1, 1 } };
     for (int style = 0; style < 4; ++style)
         for (const auto& area : areas)
             for (const float position : { 0.0f, 0.5f, 1.0f })
-                renderKnob (withKnobStyle (kovo_ui::fallbackTheme(), style), position, startAngle, endAngle, 1.0f,
-                            area, 16);
+                renderKnob (withKnobStyle (kovo_ui::fallbackTheme(), style), position, startAngle, endAngle,
+                            1.0f, area, 16);
     SUCCEED();
 }
 
@@ -248,8 +249,10 @@ TEST (KnobStyles, EveryStyleDrawsAroundTheSameCentre)
 
         // Moving the slider area moves the drawing by the same amount and changes nothing else (but a few
         // edge pixels, which rounding in the arcs' path points can tip either way).
-        const auto atOrigin = renderKnob (theme, 0.3f, startAngle, endAngle, 1.0f, { 0, 0, knobSize, knobSize }, 140);
-        const auto moved = renderKnob (theme, 0.3f, startAngle, endAngle, 1.0f, { 30, 20, knobSize, knobSize }, 140);
+        const auto atOrigin
+            = renderKnob (theme, 0.3f, startAngle, endAngle, 1.0f, { 0, 0, knobSize, knobSize }, 140);
+        const auto moved
+            = renderKnob (theme, 0.3f, startAngle, endAngle, 1.0f, { 30, 20, knobSize, knobSize }, 140);
         auto shifted = juce::Image (juce::Image::ARGB, 140, 140, true);
         {
             juce::Graphics g (shifted);
@@ -309,8 +312,9 @@ TEST (KnobStyles, SavesPicturesOfEveryThemeAndStyle)
             g.fillAll (theme.background);
             int column = 0;
             for (const float position : { 0.0f, 0.5f, 1.0f })
-                g.drawImageAt (renderKnob (withKnobStyle (theme, style), position, startAngle, endAngle, scale),
-                               column++ * knobSize * 2, 0);
+                g.drawImageAt (
+                    renderKnob (withKnobStyle (theme, style), position, startAngle, endAngle, scale),
+                    column++ * knobSize * 2, 0);
             writePng (sheet, knobs.getChildFile (theme.id + "-style" + juce::String (style) + ".png"));
         }
 

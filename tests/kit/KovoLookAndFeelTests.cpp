@@ -21,21 +21,27 @@ struct ColourIdCase
 
 const ColourIdCase colourIdCases[] {
     { juce::Slider::rotarySliderFillColourId, "rotarySliderFill", [] (const Theme& t) { return t.accent; } },
-    { juce::Slider::rotarySliderOutlineColourId, "rotarySliderOutline", [] (const Theme& t) { return t.knobTrack; } },
+    { juce::Slider::rotarySliderOutlineColourId, "rotarySliderOutline",
+      [] (const Theme& t) { return t.knobTrack; } },
     { juce::Slider::thumbColourId, "sliderThumb", [] (const Theme& t) { return t.knobThumb; } },
     { juce::Slider::textBoxTextColourId, "sliderTextBoxText", [] (const Theme& t) { return t.text; } },
-    { juce::Slider::textBoxBackgroundColourId, "sliderTextBoxBackground", [] (const Theme&) { return juce::Colour(); } },
-    { juce::Slider::textBoxOutlineColourId, "sliderTextBoxOutline", [] (const Theme&) { return juce::Colour(); } },
-    { juce::Slider::textBoxHighlightColourId, "sliderTextBoxHighlight", [] (const Theme& t) { return t.accent; } },
+    { juce::Slider::textBoxBackgroundColourId, "sliderTextBoxBackground",
+      [] (const Theme&) { return juce::Colour(); } },
+    { juce::Slider::textBoxOutlineColourId, "sliderTextBoxOutline",
+      [] (const Theme&) { return juce::Colour(); } },
+    { juce::Slider::textBoxHighlightColourId, "sliderTextBoxHighlight",
+      [] (const Theme& t) { return t.accent; } },
     { juce::Label::textColourId, "labelText", [] (const Theme& t) { return t.text; } },
     { juce::ComboBox::backgroundColourId, "comboBackground", [] (const Theme& t) { return t.surface; } },
     { juce::ComboBox::textColourId, "comboText", [] (const Theme& t) { return t.text; } },
     { juce::ComboBox::outlineColourId, "comboOutline", [] (const Theme& t) { return t.outline; } },
     { juce::PopupMenu::backgroundColourId, "menuBackground", [] (const Theme& t) { return t.surface; } },
     { juce::PopupMenu::textColourId, "menuText", [] (const Theme& t) { return t.text; } },
-    { juce::PopupMenu::highlightedBackgroundColourId, "menuHighlight", [] (const Theme& t) { return t.accent; } },
+    { juce::PopupMenu::highlightedBackgroundColourId, "menuHighlight",
+      [] (const Theme& t) { return t.accent; } },
     { juce::PopupMenu::highlightedTextColourId, "menuHighlightedText", [] (const Theme&) { return white; } },
-    { juce::TooltipWindow::backgroundColourId, "tooltipBackground", [] (const Theme& t) { return t.surface; } },
+    { juce::TooltipWindow::backgroundColourId, "tooltipBackground",
+      [] (const Theme& t) { return t.surface; } },
     { juce::TooltipWindow::textColourId, "tooltipText", [] (const Theme& t) { return t.textStrong; } },
     { juce::TooltipWindow::outlineColourId, "tooltipOutline", [] (const Theme& t) { return t.outline; } },
 };
@@ -43,7 +49,8 @@ const ColourIdCase colourIdCases[] {
 void expectColoursOf (const KovoLookAndFeel& lnf, const Theme& theme)
 {
     for (const auto& c : colourIdCases)
-        EXPECT_EQ (lnf.findColour (c.id).getARGB(), c.expected (theme).getARGB()) << theme.id << ": " << c.name;
+        EXPECT_EQ (lnf.findColour (c.id).getARGB(), c.expected (theme).getARGB())
+            << theme.id << ": " << c.name;
 }
 
 TEST (KovoLookAndFeel, SetsTheFrameworkColoursOfEveryTheme)
@@ -70,7 +77,8 @@ TEST (KovoLookAndFeel, ComboArrowFallsBackToTextWhereTheAccentIsTooFaint)
         EXPECT_EQ (kovo_ui::contrastRatio (theme.accent, theme.surface) < 3.0, faint) << theme.id;
 
         KovoLookAndFeel lnf (theme);
-        EXPECT_EQ (lnf.findColour (juce::ComboBox::arrowColourId), faint ? theme.text : theme.accent) << theme.id;
+        EXPECT_EQ (lnf.findColour (juce::ComboBox::arrowColourId), faint ? theme.text : theme.accent)
+            << theme.id;
     }
 
     // The rule is the contrast, not the theme: an accent equal to the surface is never used.
@@ -116,7 +124,8 @@ TEST (KovoLookAndFeel, ToggleOnColourIsDarkenedUntilWhiteTextReadsOnIt)
         }
         ASSERT_GE (steps, 0) << theme.id << ": the on fill is not a darkened accent";
 
-        const bool keepsAccent = theme.id == "brasswork" || theme.id == "kovoSteel" || theme.id == "kovoBronze";
+        const bool keepsAccent
+            = theme.id == "brasswork" || theme.id == "kovoSteel" || theme.id == "kovoBronze";
         EXPECT_EQ (steps == 0, keepsAccent) << theme.id;
         EXPECT_GE (kovo_ui::contrastRatio (white, onFill), 5.0) << theme.id;
 
@@ -163,7 +172,7 @@ int inkedPixels (KovoLookAndFeel& lnf, const juce::String& label, bool on, juce:
     const auto distance = [] (juce::Colour a, juce::Colour b)
     {
         return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-               + std::abs (a.getBlue() - b.getBlue());
+            + std::abs (a.getBlue() - b.getBlue());
     };
     const auto fill = image.getPixelAt (100, 3);
     int inked = 0;
@@ -238,17 +247,20 @@ TEST (KovoLookAndFeel, MenusOpenInsideTheWindowUnlessTheTargetAsksForTheDesktop)
 
     const auto fromButton = juce::PopupMenu::Options().withTargetComponent (&button);
     EXPECT_EQ (lnf.getParentComponentForMenuOptions (fromButton), &editor);
-    EXPECT_EQ (lnf.getParentComponentForMenuOptions (fromButton.withParentComponent (&elsewhere)), &elsewhere);
-    EXPECT_EQ (lnf.getParentComponentForMenuOptions (juce::PopupMenu::Options()), nullptr);
-    EXPECT_EQ (lnf.getParentComponentForMenuOptions (juce::PopupMenu::Options().withParentComponent (&elsewhere)),
+    EXPECT_EQ (lnf.getParentComponentForMenuOptions (fromButton.withParentComponent (&elsewhere)),
                &elsewhere);
+    EXPECT_EQ (lnf.getParentComponentForMenuOptions (juce::PopupMenu::Options()), nullptr);
+    EXPECT_EQ (
+        lnf.getParentComponentForMenuOptions (juce::PopupMenu::Options().withParentComponent (&elsewhere)),
+        &elsewhere);
 
     struct Case
     {
         juce::var value;
         bool desktop;
     };
-    const Case cases[] { { true, true }, { 1, true }, { "true", true }, { false, false }, { 0, false }, { "", false } };
+    const Case cases[] { { true, true },   { 1, true },  { "true", true },
+                         { false, false }, { 0, false }, { "", false } };
     for (const auto& c : cases)
     {
         button.getProperties().set ("kovoUiDesktopMenu", c.value);
@@ -262,8 +274,9 @@ TEST (KovoLookAndFeel, MenusOpenInsideTheWindowUnlessTheTargetAsksForTheDesktop)
     button.getProperties().remove ("kovoUiDesktopMenu");
 
     // A target with no parent is its own top-level component.
-    EXPECT_EQ (lnf.getParentComponentForMenuOptions (juce::PopupMenu::Options().withTargetComponent (&elsewhere)),
-               &elsewhere);
+    EXPECT_EQ (
+        lnf.getParentComponentForMenuOptions (juce::PopupMenu::Options().withTargetComponent (&elsewhere)),
+        &elsewhere);
 }
 
 } // namespace
