@@ -115,6 +115,25 @@ TEST (EmbeddedFonts, EachFaceIsCreatedOnceWhateverThemesComeAndGo)
     EXPECT_NE (other.getTypefaceForFont (juce::Font (14.0f)), chakra);
 }
 
+TEST (EmbeddedFonts, AsTheDefaultLookAndFeelItFontsAllTextAndFollowsSkinChanges)
+{
+    // Fonts that were not given a face are resolved through the default look-and-feel and then cached by
+    // family and style, so a skin change must reach fonts made after it.
+    KovoLookAndFeel lnf (kovo_ui::findTheme ("driftwood77"));
+    juce::LookAndFeel::setDefaultLookAndFeel (&lnf);
+
+    EXPECT_EQ (juce::Font (14.0f).getTypefacePtr()->getName(), "Bitter");
+    EXPECT_EQ (juce::Font ("Arial", 20.0f, juce::Font::bold).getTypefacePtr()->getName(), "Bitter");
+
+    lnf.setTheme (kovo_ui::findTheme ("neonGrid86"));
+    EXPECT_EQ (juce::Font (14.0f).getTypefacePtr()->getName(), "Orbitron");
+    EXPECT_EQ (juce::Font ("Arial", 20.0f, juce::Font::bold).getTypefacePtr()->getName(), "Orbitron");
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
+    EXPECT_NE (juce::Font (14.0f).getTypefacePtr()->getName(), "Orbitron");
+}
+
 /** Ink of a line of text: the summed coverage of its pixels per pixel of advance width. */
 double inkPerWidth (const juce::Font& font)
 {
