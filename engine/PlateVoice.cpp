@@ -1,0 +1,522 @@
+#include "engine/PlateVoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+namespace brevaro
+{
+namespace
+{
+constexpr double pi = std::numbers::pi;
+constexpr float piF = std::numbers::pi_v<float>;
+constexpr float twoPiF = 2.0f * std::numbers::pi_v<float>;
+constexpr double ln1000 = 6.907755278982137;
+constexpr double twoLn1000 = 13.815510557964274;
+constexpr int sweepModesPerBlock = 256;
+constexpr float silenceThreshold = 1.0e-9f;
+
+/** Smoothing coefficients per 64-sample control block: 50 ms for most parameters, 100 ms for the rates. */
+constexpr double parameterSmoothing = 1280.0;
+constexpr double rateSmoothing = 640.0;
+
+// A NaN fails every comparison below and lands on the lower bound.
+float atLeast (float value, float lowest) noexcept
+{
+    return value >= lowest ? value : lowest;
+}
+
+float within (float value, float lowest, float highest) noexcept
+{
+    return value >= lowest ? (value <= highest ? value : highest) : lowest;
+}
+
+/** Keeps an orbiting pickup off the plate's edges. */
+float onPlate (float position) noexcept
+{
+    return std::min (std::max (position, 0.02f), 0.98f);
+}
+
+std::uint32_t nextRandom (std::uint32_t& state) noexcept
+{
+    state = state * 1664525u + 1013904223u;
+    return state;
+}
+
+float randomBipolar (std::uint32_t state) noexcept
+{
+    return static_cast<float> (state >> 9) * (1.0f / 4194304.0f) - 1.0f;
+}
+
+void setTargets (std::array<Smoother, 4>& smoothers, const std::array<float, 4>& values, float lowest,
+                 float highest) noexcept
+{
+    for (std::size_t k = 0; k < 4; ++k)
+        smoothers[k].target = within (values[k], lowest, highest);
+}
+
+void setTargetsAtLeast (std::array<Smoother, 4>& smoothers, const std::array<float, 4>& values,
+                        float lowest) noexcept
+{
+    for (std::size_t k = 0; k < 4; ++k)
+        smoothers[k].target = atLeast (values[k], lowest);
+}
+
+} // namespace
+
+PlateVoice::PlateVoice()
+    : modes (std::make_unique<Modes>())
+{
+    const auto parameterCoefficient = static_cast<float> (std::exp (-parameterSmoothing / sampleRate));
+    const auto rateCoefficient = static_cast<float> (std::exp (-rateSmoothing / sampleRate));
+    decay.coefficient = airFactor.coefficient = parameterCoefficient;
+    for (auto* bank : { &bandDecay, &bandLevel, &water, &orbit, &whoop, &drift, &pitchScale, &decayScale })
+        for (auto& s : *bank)
+            s.coefficient = parameterCoefficient;
+    sloshRate.coefficient = orbitRate.coefficient = rateCoefficient;
+}
+
+PlateVoice::~PlateVoice() = default;
+
+ModeBankView PlateVoice::modeBankView() const noexcept
+{
+    auto& md = *modes;
+    return { md.a1.data(), md.a2.data(),         md.b0.data(),          md.y1.data(),
+             md.y2.data(), md.pickupLeft.data(), md.pickupRight.data(), modeCount };
+}
+
+void PlateVoice::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    const auto parameterCoefficient = static_cast<float> (std::exp (-parameterSmoothing / sampleRate));
+    const auto rateCoefficient = static_cast<float> (std::exp (-rateSmoothing / sampleRate));
+    decay.coefficient = airFactor.coefficient = parameterCoefficient;
+    for (auto* bank : { &bandDecay, &bandLevel, &water, &orbit, &whoop, &drift, &pitchScale, &decayScale })
+        for (auto& s : *bank)
+            s.coefficient = parameterCoefficient;
+    sloshRate.coefficient = orbitRate.coefficient = rateCoefficient;
+
+    // The motion constants are per control block; scaling their exponents keeps their times in seconds.
+    const double q = 48000.0 / sampleRate;
+    const double driftPole = std::pow (0.99989, q);
+    driftCoefficient = static_cast<float> (driftPole);
+    whoopAttack = static_cast<float> (std::pow (0.992, q));
+    whoopRelease = static_cast<float> (std::pow (0.9967, q));
+    sloshDecay = static_cast<float> (std::pow (0.983, q));
+    // 4545.70455920309 = 1 / (1 - 0.99989^2): the walks spread equally at every rate.
+    driftAmplitude
+        = static_cast<float> (0.013 * std::sqrt ((1.0 - driftPole * driftPole) * 4545.70455920309));
+
+    orbitPhase = 0.0f;
+    orbitCos = 1.0f;
+    orbitSin = 0.0f;
+    anyWhoop = false;
+    outputPowerSum = 0.0;
+    outputSampleCount = 0;
+    whoopLevel = 0.0f;
+    whoopEnvelope = 0.0f;
+    driftWalkA = driftWalkB = 0.0f;
+    randomState = 0xC0FFEE;
+    sloshExcitation = 0.0f;
+    sloshPositionA = sloshVelocityA = sloshPositionB = sloshVelocityB = 0.0f;
+    waterSloshX = 0.5f;
+    waterSloshY = 0.75f;
+    primed = false;
+    modes->y1.fill (0.0f);
+    modes->y2.fill (0.0f);
+    updateCursor = 0;
+    silent = false;
+    inputPeak = 0.0f;
+}
+
+void PlateVoice::loadModes (const PlateModel& model) noexcept
+{
+    auto& md = *modes;
+    const auto& src = model.modes;
+    modeCount = std::clamp (static_cast<int> (model.modeCount), 0, maxModes);
+    const auto count = static_cast<std::size_t> (modeCount);
+
+    std::copy_n (src.frequency.begin(), count, md.frequency.begin());
+    std::copy_n (src.driverGain.begin(), count, md.driverGain.begin());
+    std::copy_n (src.waterCoupling.begin(), count, md.waterCoupling.begin());
+    std::copy_n (src.partnerCoupling.begin(), count, md.partnerCoupling.begin());
+    std::copy_n (src.m.begin(), count, md.m.begin());
+    std::copy_n (src.n.begin(), count, md.n.begin());
+    for (auto* pickups : { &md.modelPickupLeft, &md.pickupLeft, &md.pickupLeftTarget })
+        std::copy_n (src.pickupLeft.begin(), count, pickups->begin());
+    for (auto* pickups : { &md.modelPickupRight, &md.pickupRight, &md.pickupRightTarget })
+        std::copy_n (src.pickupRight.begin(), count, pickups->begin());
+    for (std::size_t i = 0; i < count; ++i)
+        md.band[i] = src.band[i] < 4 ? src.band[i] : std::uint8_t { 0 };
+    std::fill_n (md.y1.begin(), count, 0.0f);
+    std::fill_n (md.y2.begin(), count, 0.0f);
+
+    bandLayout = model.bandLayout;
+    crossovers = model.crossovers;
+    plateCount = std::clamp (static_cast<int> (model.plateCount), 1, 4);
+    updateCursor = 0;
+    silent = false;
+}
+
+void PlateVoice::recomputeAllModes() noexcept
+{
+    energyAccumulator = 0.0;
+    for (int i = 0; i < modeCount; ++i)
+        updateMode (i);
+    modelEnergy = energyAccumulator;
+    energyAccumulator = 0.0;
+}
+
+void PlateVoice::loadModel (const PlateModel& model) noexcept
+{
+    loadModes (model);
+    if (primed)
+        recomputeAllModes();
+}
+
+void PlateVoice::loadModelForCrossfade (const PlateModel& model) noexcept
+{
+    loadModes (model);
+    auto& md = *modes;
+    const auto count = static_cast<std::size_t> (modeCount);
+    std::fill_n (md.a1.begin(), count, 0.0f);
+    std::fill_n (md.a2.begin(), count, 0.0f);
+    std::fill_n (md.b0.begin(), count, 0.0f);
+    energyAccumulator = 0.0;
+    const auto normalisation = static_cast<double> (model.normalisation);
+    modelEnergy = normalisation * normalisation;
+}
+
+void PlateVoice::setParameters (const VoiceParameters& p) noexcept
+{
+    decay.target = p.decay;
+    airFactor.target = p.airFactor;
+    setTargetsAtLeast (pitchScale, p.pitchScale, 0.01f);
+    setTargetsAtLeast (decayScale, p.decayScale, 0.01f);
+    setTargetsAtLeast (bandDecay, p.bandDecay, 0.01f);
+    setTargetsAtLeast (bandLevel, p.bandLevel, 0.0f);
+    setTargets (water, p.water, 0.0f, 1.0f);
+    sloshRate.target = within (p.sloshRate, 0.05f, 4.0f);
+    setTargets (orbit, p.orbit, 0.0f, 1.0f);
+    orbitRate.target = within (p.orbitRate, 0.0f, 6.0f);
+    setTargets (whoop, p.whoop, 0.0f, 1.0f);
+    setTargets (drift, p.drift, 0.0f, 1.0f);
+
+    if (primed)
+        return;
+
+    decay.snap();
+    airFactor.snap();
+    for (auto* bank : { &bandDecay, &bandLevel, &water, &orbit, &whoop, &drift, &pitchScale, &decayScale })
+        for (auto& s : *bank)
+            s.snap();
+    sloshRate.snap();
+    orbitRate.snap();
+
+    anyWhoop = false;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        logBandDecay[k] = std::log (bandDecay[k].current);
+        anyWhoop = anyWhoop || whoop[k].current > 0.0f;
+    }
+    primed = true;
+    recomputeAllModes();
+    updateCursor = 0;
+}
+
+void PlateVoice::updateMode (int i) noexcept
+{
+    auto& md = *modes;
+    const auto idx = static_cast<std::size_t> (i);
+
+    if (!std::isfinite (md.y1[idx]) || !std::isfinite (md.y2[idx]))
+        md.y1[idx] = md.y2[idx] = 0.0f;
+
+    const std::uint32_t b = md.band[idx];
+    const auto bi = static_cast<std::size_t> (b);
+    const std::uint32_t m = md.m[idx];
+    const std::uint32_t n = md.n[idx];
+
+    // Pickups: both circle the same way, half a turn apart.
+    if (const float amount = orbit[bi].current; amount > 0.0f)
+    {
+        const auto& layout = bandLayout[bi];
+        const float dx = amount * orbitCos * 0.18f / std::max (layout[PlateModel::layoutShape], 0.1f);
+        const float dy = amount * orbitSin * 0.18f;
+        const auto mf = static_cast<float> (m);
+        const auto nf = static_cast<float> (n);
+        md.pickupLeftTarget[idx] = std::sin (piF * mf * onPlate (layout[PlateModel::layoutPickLX] + dx))
+            * std::sin (piF * nf * onPlate (layout[PlateModel::layoutPickLY] + dy));
+        md.pickupRightTarget[idx] = std::sin (piF * mf * onPlate (layout[PlateModel::layoutPickRX] - dx))
+            * std::sin (piF * nf * onPlate (layout[PlateModel::layoutPickRY] - dy));
+    }
+    else
+    {
+        md.pickupLeft[idx] = md.pickupLeftTarget[idx] = md.modelPickupLeft[idx];
+        md.pickupRight[idx] = md.pickupRightTarget[idx] = md.modelPickupRight[idx];
+    }
+
+    double f = static_cast<double> (md.frequency[idx]) * static_cast<double> (pitchScale[bi].current);
+
+    std::array<float, 4> w {};
+    bandWeights (static_cast<float> (f), crossovers, plateCount, w);
+
+    // Water lowers the modes under the pool by up to 9 %; the slosh moves the weight between the pool and
+    // its partner point.
+    const float pool = md.waterCoupling[idx];
+    const float partner = md.partnerCoupling[idx];
+    if (pool > 0.0f || partner > 0.0f)
+    {
+        float u = 0.0f;
+        for (std::size_t k = 0; k < 4; ++k)
+            u += w[k] * water[k].current;
+        if (u > 0.0f)
+            f *= 1.0f - ((1.0f - waterSloshX) * pool + waterSloshX * partner) * waterSloshY * (u * 0.09f);
+    }
+
+    // Each mode has its own fixed pair of weights on the two walks, so drift moves the modes apart.
+    if (const float amount = drift[bi].current; amount > 0.0f)
+    {
+        std::uint32_t h = (n * 0x85EBCA77u) ^ (m * 0x9E3779B1u) ^ (b * 0xC2B2AE3Du);
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 12;
+        const double weightB = static_cast<double> (h >> 16) / 65535.0 - 0.5;
+        const double weightA = static_cast<double> (h & 0xFFFFu) / 65535.0 - 0.5;
+        f *= 1.0 + (weightB * driftWalkB + weightA * driftWalkA) * amount * 0.012;
+    }
+
+    const double g = static_cast<double> (whoop[bi].current) * whoopEnvelope;
+    if (g > 0.0 || whoopInput != 0.0f)
+        f *= 1.0 + g * 0.08 + whoopInput * 0.05;
+
+    if (f >= 0.47 * sampleRate)
+    {
+        md.a1[idx] = md.a2[idx] = md.b0[idx] = 0.0f;
+        md.y1[idx] = md.y2[idx] = 0.0f;
+        return;
+    }
+
+    // Decay time: the crossover-weighted geometric mean of the band decays; air shortens the modes above
+    // 1 kHz, the modes below ring up to 10^0.1 longer, and J caps the very high modes.
+    double logDecay = 0.0;
+    for (std::size_t k = 0; k < 4; ++k)
+        logDecay += static_cast<double> (w[k]) * logBandDecay[k];
+    const double t0 = std::exp (logDecay) * decayScale[bi].current * decay.current;
+    const double airDecay = f >= 1000.0 ? std::pow (1000.0 / f, static_cast<double> (airFactor.current))
+                                        : std::pow (1000.0 / std::max (f, 100.0), 0.1);
+    const double cap = (5000.0 / f) * (10000.0 / f) * (10000.0 / f);
+    const double it0 = airDecay * t0;
+    const double decayTime = cap * it0 / (cap + it0);
+
+    const double length = decayTime * sampleRate;
+    const double r = std::exp (-ln1000 / length);
+    const auto a1 = static_cast<float> (2.0 * r * std::cos (2.0 * pi * f / sampleRate));
+    const auto a2 = static_cast<float> (-std::exp (-twoLn1000 / length));
+    float level = 0.0f;
+    for (std::size_t k = 0; k < 4; ++k)
+        level += w[k] * bandLevel[k].current;
+    const float b0 = level * md.driverGain[idx];
+    md.a1[idx] = a1;
+    md.a2[idx] = a2;
+    md.b0[idx] = b0;
+
+    // Expected output power for unit white input: the filter's power gain, a gentle low-frequency roll-off
+    // and the current pickup gains.
+    const double r2 = -static_cast<double> (a2);
+    const double a1d = a1;
+    const double power = (1.0 + r2) / (((1.0 + r2) * (1.0 + r2) - a1d * a1d) * (1.0 - r2));
+    if (power > 0.0 && std::isfinite (power))
+    {
+        const double f2 = f * f;
+        const double rolloff = f2 / (f2 + 1225.0);
+        const double left = md.pickupLeft[idx];
+        const double right = md.pickupRight[idx];
+        const double b0d = b0;
+        energyAccumulator += 0.5 * b0d * b0d * power * rolloff * rolloff * (left * left + right * right);
+    }
+}
+
+void PlateVoice::render (const float* input, float* outLeft, float* outRight, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    float peak = 0.0f;
+    for (int t = 0; t < count; ++t)
+        peak = std::max (peak, std::fabs (input[t]));
+    inputPeak = std::max (inputPeak, peak);
+
+    if (silent)
+    {
+        if (peak == 0.0f)
+            return;
+        silent = false;
+    }
+
+    const ModeBankView bank = modeBankView();
+    float left[modeBankChunk];
+    float right[modeBankChunk];
+    for (int offset = 0; offset < count; offset += modeBankChunk)
+    {
+        const int chunk = std::min (modeBankChunk, count - offset);
+        runModeBank (kernel, bank, input + offset, left, right, chunk);
+        for (int t = 0; t < chunk; ++t)
+        {
+            outLeft[offset + t] += left[t];
+            outRight[offset + t] += right[t];
+        }
+        if (anyWhoop)
+        {
+            for (int t = 0; t < chunk; ++t)
+                outputPowerSum
+                    += static_cast<double> (right[t]) * right[t] + static_cast<double> (left[t]) * left[t];
+            outputSampleCount += chunk;
+        }
+    }
+}
+
+void PlateVoice::updateBlock() noexcept
+{
+    // 1. Smoothing.
+    decay.step();
+    airFactor.step();
+    bool anyWater = false, anyOrbit = false, anyWhoopNow = false, anyDrift = false;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        bandDecay[k].step();
+        logBandDecay[k] = std::log (bandDecay[k].current);
+        bandLevel[k].step();
+        water[k].step();
+        orbit[k].step();
+        whoop[k].step();
+        drift[k].step();
+        pitchScale[k].step();
+        decayScale[k].step();
+        anyWater = anyWater || water[k].current > 0.0f;
+        anyOrbit = anyOrbit || orbit[k].current > 0.0f;
+        anyWhoopNow = anyWhoopNow || whoop[k].current > 0.0f;
+        anyDrift = anyDrift || drift[k].current > 0.0f;
+    }
+    sloshRate.step();
+    orbitRate.step();
+
+    const auto blockSeconds = static_cast<float> (64.0 / sampleRate);
+
+    // 2. Drift: two slow random walks, moving only while some band drifts.
+    if (anyDrift)
+    {
+        const float r1 = randomBipolar (nextRandom (randomState));
+        const float r2 = randomBipolar (nextRandom (randomState));
+        driftWalkA = std::clamp (driftCoefficient * driftWalkA + driftAmplitude * r1, -1.0f, 1.0f);
+        driftWalkB = std::clamp (driftCoefficient * driftWalkB + driftAmplitude * r2, -1.0f, 1.0f);
+    }
+
+    // 3. Whoop follows how hard the plate is driven: output level relative to the level at unit input.
+    if (anyWhoopNow || whoopEnvelope > 0.0f)
+    {
+        float level = 0.0f;
+        if (outputSampleCount > 0 && modelEnergy > 0.0)
+            level = static_cast<float> (std::min (
+                std::sqrt ((0.5 / outputSampleCount) * outputPowerSum) / std::sqrt (modelEnergy), 8.0));
+        whoopLevel = level + (whoopLevel - level) * (level > whoopLevel ? whoopAttack : whoopRelease);
+        if (whoopLevel < 1.0e-6f)
+            whoopLevel = 0.0f;
+        whoopEnvelope = whoopLevel / (whoopLevel + 0.3f);
+    }
+
+    // 4.
+    anyWhoop = anyWhoopNow;
+    outputPowerSum = 0.0;
+    outputSampleCount = 0;
+
+    // 5. Orbit: the heard pickup gains glide toward the orbiting positions updateMode computes.
+    if (anyOrbit)
+    {
+        orbitPhase += twoPiF * orbitRate.current * blockSeconds;
+        if (orbitPhase >= twoPiF)
+            orbitPhase -= twoPiF;
+        orbitCos = std::cos (orbitPhase);
+        orbitSin = std::sin (orbitPhase);
+
+        auto& md = *modes;
+        float* left = md.pickupLeft.data();
+        float* right = md.pickupRight.data();
+        const float* leftTarget = md.pickupLeftTarget.data();
+        const float* rightTarget = md.pickupRightTarget.data();
+        for (int i = 0; i < modeCount; ++i)
+        {
+            left[i] += (leftTarget[i] - left[i]) * 0.05f;
+            right[i] += (rightTarget[i] - right[i]) * 0.05f;
+        }
+    }
+
+    // 6. Water slosh: two coupled damped oscillators pushed by the held input peak.
+    if (anyWater)
+    {
+        const float e = inputPeak > sloshExcitation ? inputPeak : sloshExcitation * sloshDecay;
+        sloshExcitation = e;
+        const float d = std::min (e, 1.0f);
+        const float l = sloshRate.current;
+        const float u = 1.0f + sloshInput;
+        const float stiffness = (l * l) * (u * u);
+        const float speed = l * u;
+
+        sloshVelocityA += blockSeconds
+            * (157.91368f * stiffness * d - 39.47842f * stiffness * sloshPositionA
+               - 0.62831855f * speed * sloshVelocityA);
+        sloshPositionA = std::clamp (sloshPositionA + blockSeconds * sloshVelocityA, -1.5f, 1.5f);
+
+        sloshVelocityB += blockSeconds
+            * (16.213787f * stiffness * d - 5.404596f * stiffness * sloshPositionB
+               - 0.37196457f * speed * sloshVelocityB);
+        sloshPositionB = std::clamp (sloshPositionB + blockSeconds * sloshVelocityB, -1.0f, 1.0f);
+
+        if (!std::isfinite (sloshPositionA) || !std::isfinite (sloshVelocityA)
+            || !std::isfinite (sloshPositionB) || !std::isfinite (sloshVelocityB))
+        {
+            sloshPositionA = sloshVelocityA = sloshPositionB = sloshVelocityB = 0.0f;
+            sloshExcitation = 0.0f;
+            waterSloshX = 0.5f;
+            waterSloshY = 0.75f;
+        }
+        else
+        {
+            waterSloshX = 0.5f + 0.5f * std::clamp (sloshPositionA, -1.0f, 1.0f);
+            waterSloshY = 0.75f + 0.25f * sloshPositionB;
+        }
+    }
+
+    // 7. The sweep: a full pass over 8192 modes takes 32 control blocks.
+    const int sweep = std::min (modeCount, sweepModesPerBlock);
+    for (int s = 0; s < sweep; ++s)
+    {
+        if (updateCursor >= modeCount)
+            updateCursor = 0;
+        updateMode (updateCursor);
+        if (++updateCursor >= modeCount)
+        {
+            updateCursor = 0;
+            modelEnergy = energyAccumulator;
+            energyAccumulator = 0.0;
+        }
+    }
+
+    // 8. Silence: once the bank has rung out with no input, render skips it until input returns.
+    if (!silent && inputPeak == 0.0f && modeCount > 0)
+    {
+        auto& md = *modes;
+        if (modeStatesBelow (md.y1.data(), md.y2.data(), modeCount, silenceThreshold))
+        {
+            std::fill_n (md.y1.begin(), modeCount, 0.0f);
+            std::fill_n (md.y2.begin(), modeCount, 0.0f);
+            silent = true;
+        }
+    }
+
+    // 9.
+    inputPeak = 0.0f;
+}
+
+} // namespace brevaro
