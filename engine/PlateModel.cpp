@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <utility>
 
 // Every formula here is evaluated in the order and precision the saved sound depends on; this file is
 // compiled without multiply-add contraction so the tables are identical on every CPU and compiler.
@@ -67,28 +68,62 @@ struct PlateEvaluator
         return std::sqrt ((c * k + (1.0 - c)) * k) * F * (1.0 + u * detuneDepth);
     }
 
+    bool inBand (double frequency) const noexcept { return low <= frequency && frequency <= high; }
+
     bool tryAddMode (int m, int n, float gainFactor) const
     {
         const double frequency = frequencyOf (m, n);
-        if (! (low <= frequency && frequency <= high))
+        if (! inBand (frequency))
             return false;
 
-        const double md = m, nd = n;
+        out.push_back (makeRecord (m, n, frequency, gainFactor));
+        return true;
+    }
+
+    /** A mode index's sines at the positions along one side: a mode's shape at a point is the
+        product of its x and y sines there, so modes sharing an index can share them. */
+    struct Sines
+    {
+        double driver, left, right, water, partner;
+    };
+
+    Sines sinesAlongX (int m) const noexcept
+    {
+        const double md = m;
+        return { std::sin (pi * md * g.driverX), std::sin (pi * md * g.pickLX), std::sin (pi * md * g.pickRX),
+                 std::sin (pi * md * g.waterX), std::sin (pi * md * partnerX) };
+    }
+
+    Sines sinesAlongY (int n) const noexcept
+    {
+        const double nd = n;
+        const double water = std::sin (pi * nd * g.waterY);
+        return { std::sin (pi * nd * g.driverY), std::sin (pi * nd * g.pickLY), std::sin (pi * nd * g.pickRY),
+                 water, water };
+    }
+
+    /** The full record of a mode already known to lie in the band. */
+    ModeRecord makeRecord (int m, int n, double frequency, float gainFactor) const noexcept
+    {
+        return makeRecord (m, n, frequency, gainFactor, sinesAlongX (m), sinesAlongY (n));
+    }
+
+    ModeRecord makeRecord (int m, int n, double frequency, float gainFactor, const Sines& x,
+                           const Sines& y) const noexcept
+    {
         ModeRecord r;
         r.frequency = frequency;
-        r.driverGain = static_cast<float> (std::sin (pi * nd * g.driverY) * std::sin (pi * md * g.driverX)) * gainFactor;
-        r.pickupLeft = static_cast<float> (std::sin (pi * nd * g.pickLY) * std::sin (pi * md * g.pickLX));
-        r.pickupRight = static_cast<float> (std::sin (pi * nd * g.pickRY) * std::sin (pi * md * g.pickRX));
-        const double a = std::sin (pi * nd * g.waterY);
-        const double water = a * std::sin (pi * md * g.waterX);
-        const double partner = a * std::sin (pi * md * partnerX);
+        r.driverGain = static_cast<float> (y.driver * x.driver) * gainFactor;
+        r.pickupLeft = static_cast<float> (y.left * x.left);
+        r.pickupRight = static_cast<float> (y.right * x.right);
+        const double water = y.water * x.water;
+        const double partner = y.partner * x.partner;
         r.waterCoupling = static_cast<float> (water * water);
         r.partnerCoupling = static_cast<float> (partner * partner);
         r.m = static_cast<std::uint16_t> (m);
         r.n = static_cast<std::uint16_t> (n);
         r.band = 0;
-        out.push_back (r);
-        return true;
+        return r;
     }
 
     /** Wavenumber whose mode frequency (before detuning) equals f. */
@@ -101,10 +136,60 @@ struct PlateEvaluator
     }
 };
 
-bool byFrequency (const ModeRecord& a, const ModeRecord& b) noexcept
+/** A listed mode before its gains are known: most candidates of a dense band are thinned away, and
+    their shapes at the driver, pickups and pool (nine sines each) are never needed. */
+struct Candidate
 {
-    return a.frequency < b.frequency;
-}
+    double frequency;
+    std::int32_t m, n;
+};
+
+/** Ascending frequency; equal frequencies keep the order in which the band lists them (m, then n),
+    so an in-place sort gives the same order as a stable sort without its temporary buffer. */
+struct ByFrequencyThenListing
+{
+    bool operator() (const Candidate& a, const Candidate& b) const noexcept
+    {
+        if (a.frequency != b.frequency)
+            return a.frequency < b.frequency;
+        return a.m != b.m ? a.m < b.m : a.n < b.n;
+    }
+};
+
+/** Sines of each mode index, computed the first time a surviving mode needs them. */
+class SineCache
+{
+public:
+    SineCache (const PlateEvaluator& e, std::size_t mCount, std::size_t nCount)
+        : eval (e)
+        , alongX (mCount + 1)
+        , alongY (nCount + 1)
+        , hasX (mCount + 1, 0)
+        , hasY (nCount + 1, 0)
+    {
+    }
+
+    ModeRecord record (const Candidate& c)
+    {
+        const auto m = static_cast<std::size_t> (c.m), n = static_cast<std::size_t> (c.n);
+        if (! hasX[m])
+        {
+            alongX[m] = eval.sinesAlongX (c.m);
+            hasX[m] = 1;
+        }
+        if (! hasY[n])
+        {
+            alongY[n] = eval.sinesAlongY (c.n);
+            hasY[n] = 1;
+        }
+        return eval.makeRecord (c.m, c.n, c.frequency, 1.0f, alongX[m], alongY[n]);
+    }
+
+private:
+    const PlateEvaluator& eval;
+    std::vector<PlateEvaluator::Sines> alongX, alongY;
+    std::vector<char> hasX, hasY;
+};
 
 } // namespace
 
@@ -136,8 +221,7 @@ void enumeratePlateModes (const PlateGeometry& plate, double low, double high, i
     if (budget <= 0)
         return;
 
-    std::vector<ModeRecord> candidates;
-    const PlateEvaluator eval { plate, low, high, seed, detuneDepth, static_cast<std::uint32_t> (bandNumber), candidates };
+    const PlateEvaluator eval { plate, low, high, seed, detuneDepth, static_cast<std::uint32_t> (bandNumber), out };
     const double A = eval.A, K = eval.K;
 
     const double kLow = eval.wavenumberFor (low);
@@ -164,7 +248,7 @@ void enumeratePlateModes (const PlateGeometry& plate, double low, double high, i
         const std::int64_t maxTries = 50 * static_cast<std::int64_t> (budget);
         std::int64_t tries = 0;
         int accepted = 0;
-        candidates.reserve (static_cast<std::size_t> (budget));
+        out.reserve (out.size() + static_cast<std::size_t> (budget));
         for (;;)
         {
             if (++tries >= maxTries)
@@ -176,10 +260,13 @@ void enumeratePlateModes (const PlateGeometry& plate, double low, double high, i
             if (accepted >= budget)
                 break;
         }
-        out.insert (out.end(), candidates.begin(), candidates.end());
         return;
     }
 
+    // The estimate W runs close to the true count; the margin spares most regrowth of the list.
+    std::vector<Candidate> listed;
+    listed.reserve (static_cast<std::size_t> ((W <= samplingThreshold ? W : 0.0) * 1.05) + 64);
+    std::int64_t nMaxListed = 1;
     const double invA2 = 1.0 / (A * A);
     for (std::int64_t m = 1; m <= mMax; ++m)
     {
@@ -191,23 +278,33 @@ void enumeratePlateModes (const PlateGeometry& plate, double low, double high, i
         const double lo = kLowClamped * (1.0 + invA2) - t;
         const auto nStart = lo > 1.0 ? std::max<std::int64_t> (1, static_cast<std::int64_t> (std::floor (std::sqrt (lo)))) : 1;
         const auto nEnd = static_cast<std::int64_t> (std::ceil (std::sqrt (hi)));
+        nMaxListed = std::max (nMaxListed, nEnd);
         for (auto n = nStart; n <= nEnd; ++n)
-            eval.tryAddMode (static_cast<int> (m), static_cast<int> (n), 1.0f);
+        {
+            const double frequency = eval.frequencyOf (static_cast<int> (m), static_cast<int> (n));
+            if (eval.inBand (frequency))
+                listed.push_back ({ frequency, static_cast<std::int32_t> (m), static_cast<std::int32_t> (n) });
+        }
     }
 
-    std::stable_sort (candidates.begin(), candidates.end(), byFrequency);
+    std::sort (listed.begin(), listed.end(), ByFrequencyThenListing {});
 
-    const auto count = static_cast<std::int64_t> (candidates.size());
+    SineCache sines (eval, static_cast<std::size_t> (mMax), static_cast<std::size_t> (nMaxListed));
+    const auto record = [&sines] (const Candidate& c) { return sines.record (c); };
+    const auto count = static_cast<std::int64_t> (listed.size());
     if (count <= budget)
     {
-        out.insert (out.end(), candidates.begin(), candidates.end());
+        for (const auto& c : listed)
+            out.push_back (record (c));
         return;
     }
 
     // Keep the bottom of the band whole (it is what the ear hears as the plate's pitch) and
     // reservoir-sample the rest, scaling the survivors to stand for the ones dropped.
-    const auto keep = static_cast<std::int64_t> (budget * keepFraction);
-    out.insert (out.end(), candidates.begin(), candidates.begin() + keep);
+    const auto keep = std::clamp (static_cast<std::int64_t> (budget * keepFraction), std::int64_t { 0 },
+                                  static_cast<std::int64_t> (budget));
+    for (std::int64_t i = 0; i < keep; ++i)
+        out.push_back (record (listed[static_cast<std::size_t> (i)]));
 
     const std::int64_t slots = budget - keep;
     const std::int64_t pool = count - keep;
@@ -229,7 +326,7 @@ void enumeratePlateModes (const PlateGeometry& plate, double low, double high, i
     const float scale = std::sqrt (static_cast<float> (pool) / static_cast<float> (slots));
     for (const auto index : chosen)
     {
-        ModeRecord r = candidates[static_cast<std::size_t> (index)];
+        ModeRecord r = record (listed[static_cast<std::size_t> (index)]);
         r.driverGain *= scale;
         out.push_back (r);
     }
@@ -242,7 +339,6 @@ void buildPlateModel (PlateModel& model, const PlateModelSpec& spec)
 
     std::vector<ModeRecord> combined;
     combined.reserve (static_cast<std::size_t> (maxModes));
-    std::vector<ModeRecord> bandModes;
 
     for (int i = 0; i < v; ++i)
     {
@@ -251,27 +347,35 @@ void buildPlateModel (PlateModel& model, const PlateModelSpec& spec)
         const double high = i == v - 1 ? 21000.0 : static_cast<double> (spec.crossovers[idx]) * thirdOctaveUp;
         const std::uint32_t seed = spec.seed - static_cast<std::uint32_t> (i) * 0x61C88647u;
 
-        bandModes.clear();
+        // The band's records go straight into the combined list and are weighted where they land.
+        const auto bandStart = combined.size();
         enumeratePlateModes (spec.geometry[idx], low, high, budget, spec.keepFraction, seed, spec.detuneDepth, i + 1,
-                             bandModes);
+                             combined);
 
         std::array<float, 4> w {};
-        for (auto r : bandModes)
+        for (auto r = combined.begin() + static_cast<std::ptrdiff_t> (bandStart); r != combined.end(); ++r)
         {
-            bandWeights (static_cast<float> (r.frequency), spec.crossovers, v, w);
-            r.driverGain = std::sqrt (std::max (w[idx], 0.0f)) * r.driverGain;
+            bandWeights (static_cast<float> (r->frequency), spec.crossovers, v, w);
+            r->driverGain = std::sqrt (std::max (w[idx], 0.0f)) * r->driverGain;
             if (spec.gainExponent != 0.0)
-                r.driverGain = r.driverGain * static_cast<float> (std::pow (r.frequency * 0.001, spec.gainExponent));
-            r.band = static_cast<std::uint8_t> (i);
-            combined.push_back (r);
+                r->driverGain = r->driverGain * static_cast<float> (std::pow (r->frequency * 0.001, spec.gainExponent));
+            r->band = static_cast<std::uint8_t> (i);
         }
     }
 
-    std::stable_sort (combined.begin(), combined.end(), byFrequency);
+    // A stable sort by frequency, done on (frequency, place) keys: equal frequencies keep their place
+    // in the list, and the records themselves never move.
+    std::vector<std::pair<double, std::uint32_t>> order (combined.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = { combined[i].frequency, static_cast<std::uint32_t> (i) };
+    std::sort (order.begin(), order.end(), [] (const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
+    });
 
     const int count = static_cast<int> (std::min<std::size_t> (combined.size(), static_cast<std::size_t> (maxModes)));
     model.modeCount = count;
-    model.version += 1;
+    // Counted in unsigned arithmetic so that it wraps instead of overflowing.
+    model.version = static_cast<std::int32_t> (static_cast<std::uint32_t> (model.version) + 1u);
     model.plateCount = v;
     model.crossovers = spec.crossovers;
 
@@ -279,7 +383,7 @@ void buildPlateModel (PlateModel& model, const PlateModelSpec& spec)
     for (int i = 0; i < count; ++i)
     {
         const auto idx = static_cast<std::size_t> (i);
-        const auto& r = combined[idx];
+        const auto& r = combined[order[idx].second];
         modes.frequency[idx] = static_cast<float> (r.frequency);
         modes.driverGain[idx] = r.driverGain;
         modes.pickupLeft[idx] = r.pickupLeft;
@@ -321,8 +425,8 @@ void buildPlateModel (PlateModel& model, const PlateModelSpec& spec)
         sum += 0.5 * P * (Uw * Uw) * (pl * pl + pr * pr) * (dg * dg);
     }
 
-    const double root = std::sqrt (sum);
-    model.normalisation = sum > 0.0 && std::isfinite (root) ? static_cast<float> (root) : 1.0f;
+    const auto root = static_cast<float> (std::sqrt (sum));
+    model.normalisation = sum > 0.0 && std::isfinite (root) ? root : 1.0f;
 }
 
 } // namespace brevaro

@@ -1,5 +1,5 @@
-#include "engine/PlateGeometry.h"
 #include "engine/PlateMaterial.h"
+#include "engine/PlateGeometry.h"
 #include "engine/PlateModel.h"
 #include "engine/PlateModelRequest.h"
 
@@ -20,7 +20,8 @@ TEST (PlateGeometry, DefaultIsTheMidSizedStiffPlate)
     const PlateGeometry g;
     const std::array<float, 11> fields { g.size,   g.stiffness, g.shape,  g.driverX, g.driverY, g.pickLX,
                                          g.pickLY, g.pickRX,    g.pickRY, g.waterX,  g.waterY };
-    const std::array<float, 11> expected { 4.0f, 1.0f, 2.0f, 0.53f, 0.71f, 0.23f, 0.38f, 0.87f, 0.54f, 0.5f, 0.5f };
+    const std::array<float, 11> expected { 4.0f,  1.0f,  2.0f,  0.53f, 0.71f, 0.23f,
+                                           0.38f, 0.87f, 0.54f, 0.5f,  0.5f };
     EXPECT_EQ (fields, expected);
     static_assert (sizeof (PlateGeometry) == 11 * sizeof (float), "eleven packed floats");
 }
@@ -45,7 +46,7 @@ TEST (PlateMaterial, OutOfRangeIndicesReadTheNearestEnd)
         int index;
         const char* name;
     };
-    const Case cases[] = { { -1000, "Steel" }, { -1, "Steel" }, { 0, "Steel" }, { 3, "Brass" },
+    const Case cases[] = { { -1000, "Steel" }, { -1, "Steel" }, { 0, "Steel" },  { 3, "Brass" },
                            { 5, "Bronze" },    { 6, "Bronze" }, { 9, "Bronze" }, { 1 << 30, "Bronze" } };
     for (const auto& c : cases)
         EXPECT_EQ (std::string (plateMaterial (c.index).name), c.name) << "index " << c.index;
@@ -53,8 +54,9 @@ TEST (PlateMaterial, OutOfRangeIndicesReadTheNearestEnd)
 
 TEST (PlateMaterial, DecayScalesSpanCopperToAluminum)
 {
-    const auto [lo, hi] = std::minmax_element (plateMaterials.begin(), plateMaterials.end(),
-                                               [] (const auto& a, const auto& b) { return a.decayScale < b.decayScale; });
+    const auto [lo, hi]
+        = std::minmax_element (plateMaterials.begin(), plateMaterials.end(),
+                               [] (const auto& a, const auto& b) { return a.decayScale < b.decayScale; });
     EXPECT_EQ (hi->decayScale, 1.8f);
     EXPECT_EQ (std::string (hi->name), "Aluminum");
     EXPECT_EQ (lo->decayScale, 0.22f);

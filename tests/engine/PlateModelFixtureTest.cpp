@@ -20,7 +20,8 @@ namespace
 struct ReferenceMode
 {
     int index = 0, m = 0, n = 0, band = 0;
-    double frequency = 0, driverGain = 0, pickupLeft = 0, pickupRight = 0, waterCoupling = 0, partnerCoupling = 0;
+    double frequency = 0, driverGain = 0, pickupLeft = 0, pickupRight = 0, waterCoupling = 0,
+           partnerCoupling = 0;
 };
 
 struct ReferenceCase
@@ -64,8 +65,8 @@ std::vector<ReferenceCase> loadReference()
         else if (key == "mode")
         {
             ReferenceMode r;
-            in >> r.index >> r.m >> r.n >> r.band >> r.frequency >> r.driverGain >> r.pickupLeft >> r.pickupRight
-                >> r.waterCoupling >> r.partnerCoupling;
+            in >> r.index >> r.m >> r.n >> r.band >> r.frequency >> r.driverGain >> r.pickupLeft
+                >> r.pickupRight >> r.waterCoupling >> r.partnerCoupling;
             cases.back().modes.push_back (r);
         }
     }

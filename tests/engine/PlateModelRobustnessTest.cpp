@@ -38,8 +38,8 @@ std::string describe (const PlateModelSpec& spec)
     for (int i = 0; i < spec.plateCount; ++i)
     {
         const auto& g = spec.geometry[static_cast<std::size_t> (i)];
-        s << "; plate " << i << " size " << g.size << " stiffness " << g.stiffness << " shape " << g.shape << " pos "
-          << g.driverX << "/" << g.pickLX << "/" << g.waterX;
+        s << "; plate " << i << " size " << g.size << " stiffness " << g.stiffness << " shape " << g.shape
+          << " pos " << g.driverX << "/" << g.pickLX << "/" << g.waterX;
     }
     return s.str();
 }
@@ -72,7 +72,8 @@ void checkBuild (const PlateModelSpec& spec, PlateModel& model)
         ASSERT_LE (std::abs (modes.pickupLeft[idx]), 1.0f) << "mode " << i;
         ASSERT_LE (std::abs (modes.pickupRight[idx]), 1.0f) << "mode " << i;
         ASSERT_TRUE (modes.waterCoupling[idx] >= 0.0f && modes.waterCoupling[idx] <= 1.0f) << "mode " << i;
-        ASSERT_TRUE (modes.partnerCoupling[idx] >= 0.0f && modes.partnerCoupling[idx] <= 1.0f) << "mode " << i;
+        ASSERT_TRUE (modes.partnerCoupling[idx] >= 0.0f && modes.partnerCoupling[idx] <= 1.0f)
+            << "mode " << i;
         ASSERT_LT (modes.band[idx], plates) << "mode " << i;
         ++perBand[modes.band[idx]];
 
@@ -94,8 +95,8 @@ TEST (PlateModelRobustness, EveryCornerOfTheParameterRangesBuilds)
     // Raw crossover settings at the ends and middle of 20 Hz..20 kHz, in and out of order; the spacing
     // rule turns them into what the engine would ask for.
     const std::array<float, 3> rawCrossovers[] = {
-        { 20.0f, 20.0f, 20.0f },          { 20000.0f, 20000.0f, 20000.0f }, { 20.0f, 20000.0f, 20000.0f },
-        { 20.0f, 20.0f, 20000.0f },       { 20000.0f, 20.0f, 20.0f },       { 1000.0f, 1000.0f, 1000.0f },
+        { 20.0f, 20.0f, 20.0f },      { 20000.0f, 20000.0f, 20000.0f }, { 20.0f, 20000.0f, 20000.0f },
+        { 20.0f, 20.0f, 20000.0f },   { 20000.0f, 20.0f, 20.0f },       { 1000.0f, 1000.0f, 1000.0f },
         { 20.0f, 1000.0f, 20000.0f },
     };
 

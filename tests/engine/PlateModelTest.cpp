@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -95,7 +96,8 @@ TEST (PlateModelBandWeights, HalfEachSideAtACrossoverAndWholeAThirdOfAnOctaveAwa
             {
                 bandWeights (f, defaultCrossovers, plates, w);
                 for (std::size_t b = 0; b < 4; ++b)
-                    EXPECT_EQ (w[b], b == owner ? 1.0f : 0.0f) << plates << " plates, " << f << " Hz, band " << b;
+                    EXPECT_EQ (w[b], b == owner ? 1.0f : 0.0f)
+                        << plates << " plates, " << f << " Hz, band " << b;
             }
         }
     }
@@ -150,7 +152,8 @@ TEST (PlateModelEnumeration, DispersionRunsFromMembraneToStiffPlate)
                     const double f = g.size * (stiffness == 1.0f ? k : std::sqrt (k));
                     expectedCount += (f >= low && f <= high) ? 1 : 0;
                 }
-            EXPECT_EQ (static_cast<int> (modes.size()), expectedCount) << "shape " << shape << ", stiffness " << stiffness;
+            EXPECT_EQ (static_cast<int> (modes.size()), expectedCount)
+                << "shape " << shape << ", stiffness " << stiffness;
 
             for (const auto& r : modes)
             {
@@ -216,12 +219,14 @@ TEST (PlateModelEnumeration, ModesCarryTheirShapeAtDriverPickupsAndWater)
     ASSERT_FALSE (modes.empty());
     for (const auto& r : modes)
     {
-        const auto shapeAt = [&r] (double x, double y) { return std::sin (pi * r.n * y) * std::sin (pi * r.m * x); };
+        const auto shapeAt
+            = [&r] (double x, double y) { return std::sin (pi * r.n * y) * std::sin (pi * r.m * x); };
         EXPECT_FLOAT_EQ (r.driverGain, static_cast<float> (shapeAt (g.driverX, g.driverY)));
         EXPECT_FLOAT_EQ (r.pickupLeft, static_cast<float> (shapeAt (g.pickLX, g.pickLY)));
         EXPECT_FLOAT_EQ (r.pickupRight, static_cast<float> (shapeAt (g.pickRX, g.pickRY)));
         EXPECT_NEAR (r.waterCoupling, std::pow (shapeAt (g.waterX, g.waterY), 2.0), 1e-6);
-        EXPECT_NEAR (r.partnerCoupling, std::pow (shapeAt (static_cast<double> (0.9f - 0.18f), g.waterY), 2.0), 1e-6);
+        EXPECT_NEAR (r.partnerCoupling,
+                     std::pow (shapeAt (static_cast<double> (0.9f - 0.18f), g.waterY), 2.0), 1e-6);
         EXPECT_EQ (r.band, 0);
     }
 }
@@ -243,7 +248,8 @@ TEST (PlateModelEnumeration, ThinningKeepsTheBottomAndSamplesTheRestWithoutRepea
     const auto all = enumerate (g, 20.0, 21000.0, 1 << 20);
     constexpr int budget = 4096;
     ASSERT_GT (static_cast<int> (all.size()), budget) << "the default plate must overflow the budget";
-    ASSERT_TRUE (std::is_sorted (all.begin(), all.end(), [] (auto& a, auto& b) { return a.frequency < b.frequency; }));
+    ASSERT_TRUE (
+        std::is_sorted (all.begin(), all.end(), [] (auto& a, auto& b) { return a.frequency < b.frequency; }));
 
     const auto thinned = enumerate (g, 20.0, 21000.0, budget);
     ASSERT_EQ (static_cast<int> (thinned.size()), budget);
@@ -266,7 +272,8 @@ TEST (PlateModelEnumeration, ThinningKeepsTheBottomAndSamplesTheRestWithoutRepea
     for (std::size_t i = static_cast<std::size_t> (keep); i < thinned.size(); ++i)
     {
         const auto key = std::pair<int, int> { thinned[i].m, thinned[i].n };
-        ASSERT_TRUE (rest.count (key)) << "sampled mode " << key.first << "," << key.second << " is not above the kept part";
+        ASSERT_TRUE (rest.count (key))
+            << "sampled mode " << key.first << "," << key.second << " is not above the kept part";
         EXPECT_EQ (thinned[i].frequency, rest[key]->frequency);
         EXPECT_EQ (thinned[i].driverGain, rest[key]->driverGain * scale);
         EXPECT_EQ (thinned[i].pickupLeft, rest[key]->pickupLeft);
@@ -274,9 +281,9 @@ TEST (PlateModelEnumeration, ThinningKeepsTheBottomAndSamplesTheRestWithoutRepea
     }
 
     // The reservoir reaches the top of the band, not just the first candidates after the kept part.
-    const double highest = std::max_element (thinned.begin(), thinned.end(), [] (auto& a, auto& b) {
-                               return a.frequency < b.frequency;
-                           })->frequency;
+    const double highest = std::max_element (thinned.begin(), thinned.end(),
+                                             [] (auto& a, auto& b) { return a.frequency < b.frequency; })
+                               ->frequency;
     EXPECT_GT (highest, 18000.0);
 }
 
@@ -328,7 +335,8 @@ TEST (PlateModelBuild, BudgetsSplitTheTableBetweenThePlates)
         const int budget = budgets[plates - 1];
         const auto counts = countPerBand (*model);
         for (int b = 0; b < 4; ++b)
-            EXPECT_LE (counts[static_cast<std::size_t> (b)], b < plates ? budget : 0) << plates << " plates, band " << b;
+            EXPECT_LE (counts[static_cast<std::size_t> (b)], b < plates ? budget : 0)
+                << plates << " plates, band " << b;
         EXPECT_EQ (counts[static_cast<std::size_t> (plates - 1)], budget) << plates << " plates";
         EXPECT_LE (model->modeCount, maxModes);
         EXPECT_EQ (model->plateCount, plates);
@@ -346,7 +354,8 @@ TEST (PlateModelBuild, OnePlateCoversTheWholeBandAtFullWeight)
     // With the tilt off, the table's gains are the enumeration's gains untouched.
     const auto modes = enumerate (spec.geometry[0], 20.0, 21000.0, maxModes);
     std::vector<ModeRecord> sorted = modes;
-    std::stable_sort (sorted.begin(), sorted.end(), [] (auto& a, auto& b) { return a.frequency < b.frequency; });
+    std::stable_sort (sorted.begin(), sorted.end(),
+                      [] (auto& a, auto& b) { return a.frequency < b.frequency; });
     for (int i = 0; i < model->modeCount; ++i)
     {
         const auto idx = static_cast<std::size_t> (i);
@@ -373,10 +382,12 @@ TEST (PlateModelBuild, TableIsSortedAndRecordsItsInputs)
     for (std::size_t k = 0; k < 4; ++k)
     {
         const auto& g = spec.geometry[k];
-        EXPECT_EQ (model->bandLayout[k], (std::array<float, 5> { g.shape, g.pickLX, g.pickLY, g.pickRX, g.pickRY }));
+        EXPECT_EQ (model->bandLayout[k],
+                   (std::array<float, 5> { g.shape, g.pickLX, g.pickLY, g.pickRX, g.pickRY }));
     }
     for (int i = 1; i < model->modeCount; ++i)
-        ASSERT_LE (model->modes.frequency[static_cast<std::size_t> (i - 1)], model->modes.frequency[static_cast<std::size_t> (i)]);
+        ASSERT_LE (model->modes.frequency[static_cast<std::size_t> (i - 1)],
+                   model->modes.frequency[static_cast<std::size_t> (i)]);
 
     // Each band's modes stay inside its edges, which overlap a third of an octave about each crossover.
     const double edges[4][2] = { { 20.0, 180.0 * 1.2599210498948732 },
@@ -394,6 +405,11 @@ TEST (PlateModelBuild, TableIsSortedAndRecordsItsInputs)
 
     buildPlateModel (*model, spec);
     EXPECT_EQ (model->version, 2);
+
+    // The count wraps rather than overflowing.
+    model->version = std::numeric_limits<std::int32_t>::max();
+    buildPlateModel (*model, spec);
+    EXPECT_EQ (model->version, std::numeric_limits<std::int32_t>::min());
 }
 
 TEST (PlateModelBuild, CrossoverFadesAndTiltShapeTheDriverGains)
@@ -403,9 +419,11 @@ TEST (PlateModelBuild, CrossoverFadesAndTiltShapeTheDriverGains)
     spec.crossovers = { 1000.0f, 4000.0f, 8000.0f };
     const auto model = build (spec);
 
-    // Rebuild each band on its own and compare: the gain is sqrt(weight) × (f / 1 kHz) × the plate's own gain.
+    // Rebuild each band on its own and compare: the gain is sqrt(weight) × (f / 1 kHz) × the plate's own
+    // gain.
     std::vector<ModeRecord> bands[2];
-    enumeratePlateModes (spec.geometry[0], 20.0, 1000.0 * 1.2599210498948732, 4096, 0.7, spec.seed, 0.005, 1, bands[0]);
+    enumeratePlateModes (spec.geometry[0], 20.0, 1000.0 * 1.2599210498948732, 4096, 0.7, spec.seed, 0.005, 1,
+                         bands[0]);
     enumeratePlateModes (spec.geometry[1], 1000.0 * 0.7937005259840997, 21000.0, 4096, 0.7,
                          spec.seed + 0x9E3779B9u, 0.005, 2, bands[1]);
     std::map<std::tuple<int, int, int>, const ModeRecord*> byMode;
@@ -417,7 +435,8 @@ TEST (PlateModelBuild, CrossoverFadesAndTiltShapeTheDriverGains)
     for (int i = 0; i < model->modeCount; ++i)
     {
         const auto idx = static_cast<std::size_t> (i);
-        const auto key = std::tuple<int, int, int> { model->modes.band[idx], model->modes.m[idx], model->modes.n[idx] };
+        const auto key
+            = std::tuple<int, int, int> { model->modes.band[idx], model->modes.m[idx], model->modes.n[idx] };
         ASSERT_TRUE (byMode.count (key));
         const auto& r = *byMode[key];
         std::array<float, 4> w {};
