@@ -49,6 +49,16 @@ float randomBipolar (std::uint32_t state) noexcept
     return static_cast<float> (state >> 9) * (1.0f / 4194304.0f) - 1.0f;
 }
 
+/** Steps a smoother and lets it land on its target once the distance is far below hearing. Without this, a
+    smoother gliding to 0 ends on a subnormal value that rounding never shrinks further (unless the FPU
+    flushes subnormals), and the motion it switches would never stop. */
+void stepAndSettle (Smoother& smoother) noexcept
+{
+    smoother.step();
+    if (std::fabs (smoother.current - smoother.target) < 1.0e-20f)
+        smoother.current = smoother.target;
+}
+
 void setTargets (std::array<Smoother, 4>& smoothers, const std::array<float, 4>& values, float lowest,
                  float highest) noexcept
 {
@@ -380,27 +390,22 @@ void PlateVoice::render (const float* input, float* outLeft, float* outRight, in
 void PlateVoice::updateBlock() noexcept
 {
     // 1. Smoothing.
-    decay.step();
-    airFactor.step();
+    stepAndSettle (decay);
+    stepAndSettle (airFactor);
     bool anyWater = false, anyOrbit = false, anyWhoopNow = false, anyDrift = false;
     for (std::size_t k = 0; k < 4; ++k)
     {
-        bandDecay[k].step();
+        stepAndSettle (bandDecay[k]);
         logBandDecay[k] = std::log (bandDecay[k].current);
-        bandLevel[k].step();
-        water[k].step();
-        orbit[k].step();
-        whoop[k].step();
-        drift[k].step();
-        pitchScale[k].step();
-        decayScale[k].step();
+        for (auto* bank : { &bandLevel, &water, &orbit, &whoop, &drift, &pitchScale, &decayScale })
+            stepAndSettle ((*bank)[k]);
         anyWater = anyWater || water[k].current > 0.0f;
         anyOrbit = anyOrbit || orbit[k].current > 0.0f;
         anyWhoopNow = anyWhoopNow || whoop[k].current > 0.0f;
         anyDrift = anyDrift || drift[k].current > 0.0f;
     }
-    sloshRate.step();
-    orbitRate.step();
+    stepAndSettle (sloshRate);
+    stepAndSettle (orbitRate);
 
     const auto blockSeconds = static_cast<float> (64.0 / sampleRate);
 
