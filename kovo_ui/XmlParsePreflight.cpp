@@ -376,6 +376,14 @@ private:
 
                 if (! readCharacterBlock())
                     return;
+
+                // A processing instruction followed by text: the text block stops at once at the '<' of the
+                // instruction, which the next round skips again, so the parser would go round for ever.
+                if (input == preWhitespaceInput)
+                {
+                    markUnsafe();
+                    return;
+                }
             }
         }
     }

@@ -438,6 +438,9 @@ TEST (SafeXml, RefusesWhatTheFrameworkParserCannotReadSafely)
     }();
 
     const std::pair<const char*, std::string> unsafe[] {
+        // The parser never finishes an element in which a processing instruction is followed by text.
+        { "instruction before text", "<r><?pi?>text</r>" },
+        { "instruction and space before text", "<r>\n  <?pi x?>\n  text</r>" },
         // The parser steps past the end of a text that ends inside a hexadecimal character reference.
         { "hex reference at the end of an attribute", "<r a=\"&#x" },
         { "hex reference at the end of the text", "<r>&#x4" },
@@ -467,7 +470,8 @@ TEST (SafeXml, RefusesWhatTheFrameworkParserCannotReadSafely)
 
     // Valid multi-byte text, a complete reference at the very end and a few references stay readable.
     const char* fine[] { "<r a=\"\xe2\x82\xac \xf0\x9f\x8e\xb9\"/>", "<r a=\"&#x41;\"/>", "<r>&#x41;</r>",
-                         "<r a=\"Rock &amp; Roll &lt;live&gt;\"/>" };
+                         "<r a=\"Rock &amp; Roll &lt;live&gt;\"/>", "<r>text<?pi?></r>", "<r><?pi?><e/></r>",
+                         "<?xml version=\"1.0\"?><?pi?><!-- c --><r/>" };
 
     for (const char* text : fine)
     {
