@@ -2,11 +2,6 @@
 # The JUCE modules come compiled from brevaro_juce (through brevaro_processor); juce_add_plugin only adds
 # the format wrappers.
 
-# The wrappers need the processor's creation function; until its source is in the tree there is nothing to wrap.
-if(NOT EXISTS "${PROJECT_SOURCE_DIR}/processor/BrevaroProcessor.cpp")
-    return()
-endif()
-
 juce_add_plugin(Brevaro
     PRODUCT_NAME "Brevaro"
     COMPANY_NAME "Kovo Audio"
