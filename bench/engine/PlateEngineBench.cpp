@@ -57,13 +57,24 @@ enum Scenario
 {
     steady,
     crossfade,
-    motion
+    motion,
+    fullBank ///< one plate, whose band holds the full 8192 modes (the default four hold about 4700)
 };
+
+EngineSettings settingsFor (Scenario scenario)
+{
+    if (scenario == motion)
+        return everyMotion();
+    auto s = defaultSettings();
+    if (scenario == fullBank)
+        s.plateCount = 1;
+    return s;
+}
 
 void BM_EngineProcess (benchmark::State& state)
 {
     const auto scenario = static_cast<Scenario> (state.range (0));
-    const auto settings = scenario == motion ? everyMotion() : defaultSettings();
+    const auto settings = settingsFor (scenario);
     auto engine = std::make_unique<PlateEngine>();
     engine->prepare (sampleRate, settings);
     const auto input = noise (blockSize);
@@ -83,7 +94,12 @@ void BM_EngineProcess (benchmark::State& state)
     reportCoreShare (state, blockSize / sampleRate);
     state.counters["modes"] = engine->voices[0].modeCount;
 }
-BENCHMARK (BM_EngineProcess)->Arg (steady)->Arg (crossfade)->Arg (motion)->ArgName ("steady0_crossfade1_motion2");
+BENCHMARK (BM_EngineProcess)
+    ->Arg (steady)
+    ->Arg (crossfade)
+    ->Arg (motion)
+    ->Arg (fullBank)
+    ->ArgName ("steady0_crossfade1_motion2_fullbank3");
 
 void BM_EngineControlBlockOnly (benchmark::State& state)
 {
