@@ -2,8 +2,9 @@
 // control block with and without motion, and the bank after a loud burst has died away (subnormal numbers).
 //
 // Counters: ns_per_mode_sample and cycles_per_mode_sample (cycles from a probed core clock, see
-// clock_GHz), core_share (the share of one core the work needs to keep up with real time at 48 kHz) and,
-// for the bank, speedup over the plain loop measured in the same run.
+// clock_GHz), core_share (the share of one core the work needs to keep up with real time at 48 kHz), for the
+// bank its speedup over the plain loop, and after a burst its cost_vs_steady, the cost relative to the same
+// path rendering steady noise; both references are measured in the same run.
 
 #include "engine/PlateVoice.h"
 #include "tests/support/plain/ReferenceVoiceRender.h"
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -103,24 +105,27 @@ void renderChunk (PlateVoice& voice, int path, const float* input, float* left, 
         voice.render (input, left, right, chunk);
 }
 
-/** Seconds per 64-sample chunk of the plain loop, measured once per mode count in this run. */
-double plainLoopSecondsPerChunk (int modeCount)
+/** Seconds per 64-sample chunk of steady noise through a path, measured once per path and mode count in this
+    run: the references the speed-up and the after-burst cost are read against. */
+double steadySecondsPerChunk (int path, int modeCount)
 {
-    static std::map<int, double> measured;
-    if (auto found = measured.find (modeCount); found != measured.end())
+    static std::map<std::pair<int, int>, double> measured;
+    if (auto found = measured.find ({ path, modeCount }); found != measured.end())
         return found->second;
 
     auto voice = makeVoice (modeCount);
+    if (path != plainLoop)
+        voice->kernel = static_cast<ModeBankKernel> (path);
     const auto input = noise (0.1f);
     std::array<float, chunk> left {}, right {};
-    const int rounds = std::max (20, 2'000'000 / modeCount);
+    const int rounds = std::max (20, (path == plainLoop ? 2'000'000 : 20'000'000) / modeCount);
     for (int r = 0; r < rounds / 4; ++r)
-        test::referenceRender (*voice, input.data(), left.data(), right.data(), chunk);
+        renderChunk (*voice, path, input.data(), left.data(), right.data());
     const auto start = Clock::now();
     for (int r = 0; r < rounds; ++r)
-        test::referenceRender (*voice, input.data(), left.data(), right.data(), chunk);
+        renderChunk (*voice, path, input.data(), left.data(), right.data());
     const double seconds = std::chrono::duration<double> (Clock::now() - start).count() / rounds;
-    measured[modeCount] = seconds;
+    measured[{ path, modeCount }] = seconds;
     return seconds;
 }
 
@@ -169,7 +174,7 @@ void BM_Render (benchmark::State& state)
 
     setCostCounters (state, seconds, state.iterations(), modeCount);
     state.counters["speedup"]
-        = plainLoopSecondsPerChunk (modeCount) * static_cast<double> (state.iterations()) / seconds;
+        = steadySecondsPerChunk (plainLoop, modeCount) * static_cast<double> (state.iterations()) / seconds;
     state.SetItemsProcessed (state.iterations() * chunk * modeCount);
 }
 
@@ -212,6 +217,8 @@ void BM_RenderAfterBurst (benchmark::State& state)
 
     setCostCounters (state, seconds, state.iterations(), modeCount);
     state.counters["subnormal_states"] = subnormal;
+    state.counters["cost_vs_steady"]
+        = seconds / (steadySecondsPerChunk (path, modeCount) * static_cast<double> (state.iterations()));
     state.counters["still_ringing"] = voice->silent ? 0 : 1;
     state.SetItemsProcessed (state.iterations() * chunk * modeCount);
 }
@@ -236,11 +243,16 @@ void BM_RenderSilentVoice (benchmark::State& state)
     state.counters["silent"] = voice->silent ? 1 : 0;
 }
 
-/** One control block of an 8192-mode voice: 0 no motion, 1 orbiting pickups, 2 every motion at once. */
+/** One control block: motion 0 none, 1 orbiting pickups, 2 every motion at once; one plate (8192 modes) or
+    four (about 4700 modes, three crossovers to weigh). */
 void BM_UpdateBlock (benchmark::State& state)
 {
     const int motion = static_cast<int> (state.range (0));
-    const auto model = makeModel (maxModes);
+    const int plates = static_cast<int> (state.range (1));
+    auto model = std::make_unique<PlateModel>();
+    PlateModelSpec spec;
+    spec.plateCount = plates;
+    buildPlateModel (*model, spec);
     auto voice = std::make_unique<PlateVoice>();
     voice->prepare (sampleRate);
     voice->loadModel (*model);
@@ -265,6 +277,7 @@ void BM_UpdateBlock (benchmark::State& state)
     }
     const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
     state.counters["us_per_block"] = seconds * 1.0e6 / static_cast<double> (state.iterations());
+    state.counters["modes"] = voice->modeCount;
     state.counters["core_share"] = seconds / (static_cast<double> (state.iterations()) * chunk / sampleRate);
 }
 
@@ -287,4 +300,4 @@ BENCHMARK (BM_RenderAfterBurst)
     ->Args ({ avx512Bank, maxModes })
     ->ArgNames ({ "path", "modes" });
 BENCHMARK (BM_RenderSilentVoice);
-BENCHMARK (BM_UpdateBlock)->Arg (0)->Arg (1)->Arg (2)->ArgName ("motion");
+BENCHMARK (BM_UpdateBlock)->ArgsProduct ({ { 0, 1, 2 }, { 1, 4 } })->ArgNames ({ "motion", "plates" });
