@@ -31,9 +31,9 @@ public:
         std::array<float, maxModes> modelPickupRight {};  ///< the model's right pickup gain
         std::array<float, maxModes> waterCoupling {};     ///< squared mode shape at the water pool
         std::array<float, maxModes> partnerCoupling {};   ///< squared mode shape at the pool's partner point
-        std::array<float, maxModes> a1 {};                ///< filter y = b0 x + a1 y1 + a2 y2
-        std::array<float, maxModes> a2 {};                ///<
-        std::array<float, maxModes> b0 {};                ///<
+        std::array<float, maxModes> a1 {};                ///< filter y = b0 x + a1 y1 + a2 y2: feedback of y1
+        std::array<float, maxModes> a2 {};                ///< feedback of y2 (minus the pole radius squared)
+        std::array<float, maxModes> b0 {};                ///< input gain: band level times driver gain
         std::array<float, maxModes> y1 {};                ///< last output
         std::array<float, maxModes> y2 {};                ///< output before it
         std::array<float, maxModes> pickupLeft {};        ///< left pickup gain heard by render
@@ -133,9 +133,9 @@ public:
 
     float sloshExcitation = 0.0f; ///< held input peak driving the slosh
     float sloshPositionA = 0.0f;  ///< first slosh oscillator
-    float sloshVelocityA = 0.0f;  ///<
+    float sloshVelocityA = 0.0f;  ///< its velocity
     float sloshPositionB = 0.0f;  ///< second slosh oscillator
-    float sloshVelocityB = 0.0f;  ///<
+    float sloshVelocityB = 0.0f;  ///< its velocity
     float waterSloshX = 0.5f;  ///< 0..1: balance between the pool and its partner point; read by the editor
     float waterSloshY = 0.75f; ///< 0.5..1: depth of the water's effect; read by the editor
 

@@ -294,13 +294,13 @@ TEST (ModeBankKernel, TouchesNoModeBeyondTheCount)
         auto voice = std::make_unique<PlateVoice>();
         fillBank (*voice, 200, 3);
         voice->modeCount = 37;
-        const auto before = *voice->modes;
+        const auto before = std::make_unique<PlateVoice::Modes> (*voice->modes);
         voice->kernel = kernel;
 
         std::vector<float> input (64, 0.5f), left (64, 0.0f), right (64, 0.0f);
         voice->render (input.data(), left.data(), right.data(), 64);
-        EXPECT_TRUE (std::equal (before.y1.begin() + 37, before.y1.end(), voice->modes->y1.begin() + 37));
-        EXPECT_TRUE (std::equal (before.y2.begin() + 37, before.y2.end(), voice->modes->y2.begin() + 37));
+        EXPECT_TRUE (std::equal (before->y1.begin() + 37, before->y1.end(), voice->modes->y1.begin() + 37));
+        EXPECT_TRUE (std::equal (before->y2.begin() + 37, before->y2.end(), voice->modes->y2.begin() + 37));
     }
 }
 

@@ -92,7 +92,7 @@ TEST (PlateVoice, PrimingComputesEveryModeAndTheEnergySum)
     EXPECT_EQ (voice.energyAccumulator, 0.0);
 
     // A second call only moves targets.
-    const auto before = *voice.modes;
+    const auto before = std::make_unique<PlateVoice::Modes> (*voice.modes);
     const double energyBefore = voice.modelEnergy;
     parameters.decay = 9.0f;
     parameters.bandLevel = { 0.0f, 0.0f, 0.0f, 0.0f };
@@ -102,7 +102,7 @@ TEST (PlateVoice, PrimingComputesEveryModeAndTheEnergySum)
     EXPECT_EQ (voice.bandLevel[0].target, 0.0f);
     EXPECT_EQ (voice.bandLevel[0].current, 1.0f);
     EXPECT_EQ (voice.modelEnergy, energyBefore);
-    EXPECT_TRUE (before.a1 == voice.modes->a1 && before.b0 == voice.modes->b0);
+    EXPECT_TRUE (before->a1 == voice.modes->a1 && before->b0 == voice.modes->b0);
 }
 
 // The builder's normalisation is the same energy law at decay 3 s, air 0.55 and steel; the voice at those
