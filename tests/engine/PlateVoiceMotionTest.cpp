@@ -217,6 +217,31 @@ TEST (PlateVoiceMotion, DriftMovesTheModesApartByAtMostOnePointTwoPercent)
     EXPECT_GT (moved, 100);
 }
 
+TEST (PlateVoiceMotion, WaterLowersTheModesUnderThePool)
+{
+    test::TestMode underPool { 1000.0f };
+    underPool.waterCoupling = 1.0f;
+    test::TestMode underPartner { 2000.0f };
+    underPartner.partnerCoupling = 0.5f;
+    const test::TestMode dry { 3000.0f };
+    const auto model = makeModel ({ underPool, underPartner, dry });
+    auto voice = makeVoice (*model, withWater());
+
+    // At rest the slosh sits halfway between the pool and its partner (X 0.5) at three quarters depth (Y
+    // 0.75).
+    EXPECT_NEAR (ringFrequency (*voice, 0), 1000.0 * (1.0 - 0.5 * 1.0 * 0.75 * 0.09), 0.05);
+    EXPECT_NEAR (ringFrequency (*voice, 1), 2000.0 * (1.0 - 0.5 * 0.5 * 0.75 * 0.09), 0.1);
+    EXPECT_NEAR (ringFrequency (*voice, 2), 3000.0, 0.2);
+
+    // Sloshed fully toward the partner point (X 1) and deep (Y 1).
+    voice->waterSloshX = 1.0f;
+    voice->waterSloshY = 1.0f;
+    for (int i = 0; i < 3; ++i)
+        voice->updateMode (i);
+    EXPECT_NEAR (ringFrequency (*voice, 0), 1000.0, 0.05);
+    EXPECT_NEAR (ringFrequency (*voice, 1), 2000.0 * (1.0 - 0.5 * 0.09), 0.1);
+}
+
 TEST (PlateVoiceMotion, OrbitPhaseAdvancesAtTheOrbitRateAndWraps)
 {
     const auto model = makeModel ({ { 300.0f } });
