@@ -173,25 +173,6 @@ bool BrevaroProcessor::hasEditor() const
     return true;
 }
 
-int BrevaroProcessor::getNumPrograms()
-{
-    return 1;
-}
-
-int BrevaroProcessor::getCurrentProgram()
-{
-    return currentProgram.load();
-}
-
-void BrevaroProcessor::setCurrentProgram (int) { }
-
-const juce::String BrevaroProcessor::getProgramName (int)
-{
-    return {};
-}
-
-void BrevaroProcessor::changeProgramName (int, const juce::String&) { }
-
 void BrevaroProcessor::getStateInformation (juce::MemoryBlock&) { }
 
 void BrevaroProcessor::setStateInformation (const void*, int) { }
