@@ -173,10 +173,6 @@ bool BrevaroProcessor::hasEditor() const
     return true;
 }
 
-void BrevaroProcessor::getStateInformation (juce::MemoryBlock&) { }
-
-void BrevaroProcessor::setStateInformation (const void*, int) { }
-
 bool BrevaroProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto mono = juce::AudioChannelSet::mono();

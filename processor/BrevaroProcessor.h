@@ -75,6 +75,10 @@ public:
     /** Restores a state written by getStateInformation, or changes nothing when the data is refused. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Turns the decaySlope parameter of older saved state into air, in a state tree about to be
+        installed; a tree without it is left as it is. */
+    static void migrateLegacyDecaySlope (juce::ValueTree& tree);
+
     /** Mono to mono, stereo to stereo or mono to stereo, with the sidechain off, mono or stereo. */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
