@@ -3,8 +3,9 @@
 namespace brevaro
 {
 
-/** The per-mode arrays a resonator bank runs on: pointers into a voice's fixed storage. Each mode is the
-    two-pole filter y = a2 y2 + a1 y1 + b0 x, heard at two pickups. */
+/** The per-mode arrays a resonator bank runs on: pointers into a voice's fixed storage, each 64-byte aligned
+    (the kernels use aligned vector loads). Each mode is the two-pole filter y = a2 y2 + a1 y1 + b0 x, heard at
+    two pickups. */
 struct ModeBankView
 {
     const float* a1 = nullptr;          ///< feedback on the last output
