@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace kovo_ui
+{
+
+/** The user's own presets: one small XML file per preset in a per-user folder, each holding the whole state
+    of an audio processor. Lists, saves, loads, renames and deletes them, and reports every failure as a
+    juce::Result with a fixed message meant for the user. Message thread only.
+
+    A preset named N is the file sanitiseName (N) + ".kovopreset" in
+    root / "KovoAudio" / productName / "Presets"; no name, however it is spelt, reaches a file outside that
+    folder. */
+class PresetStore
+{
+public:
+    /** The file extension of a preset, dot included. */
+    static constexpr const char* fileExtension = ".kovopreset";
+
+    /** The largest preset file, in bytes, that is read. */
+    static constexpr int maxFileSize = 65536;
+
+    /** Works on the state of the given processor, which must outlive the store. An empty root means the
+        per-user application-data folder; tests pass a temporary folder. Nothing is created on disk. */
+    PresetStore (juce::AudioProcessor& processor, juce::String productName, juce::File root = juce::File());
+
+    /** The folder the presets live in (it may not exist yet). */
+    juce::File getPresetFolder() const;
+
+    /** The file of the preset with this name, always directly inside the preset folder. */
+    juce::File getPresetFile (const juce::String& name) const;
+
+    /** The name as it is stored: characters that no file name may hold removed, the length limited, white
+        space trimmed, leading dots dropped and runs of spaces collapsed. Empty means the name is not valid.
+     */
+    static juce::String sanitiseName (const juce::String& name);
+
+    /** The saved presets, taken from the file names, sorted ignoring letter case. */
+    juce::StringArray getPresetNames() const;
+
+    /** Whether a preset of this name is saved; false for a name that is not valid. */
+    bool presetExists (const juce::String& name) const;
+
+    /** Writes the processor's state as the preset with this (cleaned) name. An existing preset is replaced
+        only when overwrite is true, and a failed write leaves it as it was. */
+    juce::Result savePreset (const juce::String& name, bool overwrite);
+
+    /** Checks the preset file and, only when every check passes, hands its state to the processor. */
+    juce::Result loadPreset (const juce::String& name);
+
+    /** Moves a preset to a new (cleaned) name, which must not belong to another preset. */
+    juce::Result renamePreset (const juce::String& oldName, const juce::String& newName);
+
+    /** Removes a preset's file. */
+    juce::Result deletePreset (const juce::String& name);
+
+private:
+    juce::AudioProcessor* processor;
+    juce::String productName;
+    juce::File rootDirectory;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetStore)
+};
+
+} // namespace kovo_ui
