@@ -253,8 +253,9 @@ void PlateEngine::setMidi (float newPitchBend, float newModWheel) noexcept
 VoiceParameters PlateEngine::makeVoiceParameters (const EngineSettings& settings) noexcept
 {
     VoiceParameters p;
-    p.decay = settings.decay;
-    p.airFactor = settings.airFactor;
+    // The voice clamps everything but these two; a non-finite decay or air would detune every mode into NaN.
+    p.decay = finiteOr (settings.decay, 3.0f);
+    p.airFactor = finiteOr (settings.airFactor, 0.55f);
     p.sloshRate = settings.sloshRate;
     p.orbitRate = settings.orbitRate;
     for (std::size_t k = 0; k < 4; ++k)

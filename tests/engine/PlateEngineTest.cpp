@@ -519,6 +519,26 @@ TEST (EngineMidi, PitchBendAndModWheelActOnlyWhileMidiIsOn)
     EXPECT_EQ (engine->modWheel.target, 1.0f);
 }
 
+TEST (EngineMix, NonFiniteDecayAndAirFallBackToTheirDefaults)
+{
+    EngineSettings settings = withMix (1.0f);
+    settings.decay = std::numeric_limits<float>::quiet_NaN();
+    settings.airFactor = std::numeric_limits<float>::infinity();
+    const auto p = PlateEngine::makeVoiceParameters (settings);
+    EXPECT_EQ (p.decay, 3.0f);
+    EXPECT_EQ (p.airFactor, 0.55f);
+
+    auto engine = makePreparedEngine (48000.0, settings);
+    auto out = processStereo (*engine, noise (4800, 0.5f, 13), noise (4800, 0.5f, 14), 256);
+    double sum = 0.0;
+    for (float x : out.left)
+    {
+        ASSERT_TRUE (std::isfinite (x));
+        sum += std::abs (x);
+    }
+    EXPECT_GT (sum, 0.0) << "the plate must still ring";
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Loudness compensation
 
