@@ -134,15 +134,16 @@ TEST_F (HostedPluginTest, InstanceExposesTheNinetyNineParametersAndTheWrappersOw
     EXPECT_NEAR (parameters[0]->getValue(), 0.35f, 1.0e-6f);
     EXPECT_NEAR (parameters[80]->getValue(), 1.0f, 1.0e-6f);
 
-    // After them: the wrapper's bypass, then one hidden parameter per MIDI controller (128 controllers,
-    // channel pressure and pitch bend on each of 16 channels), through which VST3 hosts deliver controller
-    // data.
+    // After them: the wrapper's bypass, its program-change parameter for the factory programs, then one hidden
+    // parameter per MIDI controller (128 controllers, channel pressure and pitch bend on each of 16 channels),
+    // through which VST3 hosts deliver controller data.
     constexpr int midiControllerParameters = 16 * 130;
-    ASSERT_EQ (parameters.size(), 99 + 1 + midiControllerParameters);
+    ASSERT_EQ (parameters.size(), 99 + 2 + midiControllerParameters);
     EXPECT_EQ (parameters[99]->getName (100), "Bypass");
     EXPECT_EQ (instance->getBypassParameter(), parameters[99]);
+    EXPECT_EQ (parameters[100]->getName (100), "Program");
     int controllers = 0;
-    for (int i = 100; i < parameters.size(); ++i)
+    for (int i = 101; i < parameters.size(); ++i)
         controllers += parameters[i]->getName (100).startsWith ("MIDI CC ") ? 1 : 0;
     EXPECT_EQ (controllers, midiControllerParameters);
     for (int i = 0; i < 99; ++i)
