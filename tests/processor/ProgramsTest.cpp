@@ -301,5 +301,36 @@ TEST (Programs, EditingAfterAChoiceKeepsTheProgramAndItsFlag)
     processor.programSelected.store (false);
     EXPECT_EQ (5, processor.getCurrentProgram());
 }
+// A project saved after choosing a program and editing on top of it reopens with both.
+TEST (Programs, TheChosenProgramSurvivesAStateRoundTripWithTheEditsOnTop)
+{
+    BrevaroProcessor processor;
+    processor.setCurrentProgram (5);
+    setPlain (processor, "mix", 0.9f);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    BrevaroProcessor restored;
+    restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_EQ (5, restored.getCurrentProgram());
+    EXPECT_TRUE (restored.programSelected.load());
+    expectPlainNear (0.9f, plainValue (restored, "mix"), "mix");
+    expectPlainNear (5.0f, plainValue (restored, "decay"), "decay");
+    expectPlainNear (0.15f, plainValue (restored, "band3Stiffness"), "band3Stiffness");
+
+    // A state whose program is no longer in effect reopens as program 0, not selected; choosing program 0
+    // directly (as the preset bar does) still applies it.
+    processor.programSelected.store (false);
+    processor.getStateInformation (state);
+    restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    EXPECT_EQ (0, restored.getCurrentProgram());
+    EXPECT_FALSE (restored.programSelected.load());
+
+    restored.setCurrentProgram (0);
+    EXPECT_TRUE (restored.programSelected.load());
+    expectPlainNear (0.35f, plainValue (restored, "mix"), "mix");
+    expectPlainNear (3.0f, plainValue (restored, "decay"), "decay");
+}
 } // namespace
 } // namespace brevaro
