@@ -5,14 +5,21 @@ find_package(JUCE CONFIG REQUIRED)
 # its definitions and include paths are re-exported so that every target sees the same configuration
 # (linking the module targets into several libraries would compile them again and invite ODR faults).
 add_library(brevaro_juce STATIC)
+if(BREVARO_FUZZ)
+    # The fuzz build compiles JUCE once more, instrumented: only what the kit and the processor's state
+    # handling need.
+    set(BREVARO_JUCE_MODULES juce::juce_audio_processors)
+    # No fuzzed code runs the GUI modules: unoptimised (still instrumented) they compile several times faster.
+    foreach(module juce_gui_basics juce_graphics juce_gui_extra)
+        set_source_files_properties("${JUCE_MODULES_DIR}/${module}/${module}.cpp" PROPERTIES COMPILE_OPTIONS -O0)
+    endforeach()
+else()
+    set(BREVARO_JUCE_MODULES juce::juce_audio_utils juce::juce_audio_processors juce::juce_audio_devices
+                             juce::juce_audio_formats juce::juce_dsp juce::juce_gui_extra)
+endif()
 target_link_libraries(brevaro_juce
     PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_processors
-        juce::juce_audio_devices
-        juce::juce_audio_formats
-        juce::juce_dsp
-        juce::juce_gui_extra
+        ${BREVARO_JUCE_MODULES}
     PUBLIC
         juce::juce_recommended_config_flags
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
