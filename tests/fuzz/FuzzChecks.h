@@ -17,7 +17,7 @@ inline void fuzzCheck (bool condition, const char* whatWentWrong)
     }
 }
 
-// How deeply elements nest below and including this one, counted without recursing.
+// How deeply elements nest below and including this one (text is no element), counted without recursing.
 inline int nestingDepthOf (const juce::XmlElement& root)
 {
     std::vector<std::pair<const juce::XmlElement*, int>> pending { { &root, 1 } };
@@ -30,7 +30,8 @@ inline int nestingDepthOf (const juce::XmlElement& root)
         deepest = std::max (deepest, depth);
 
         for (auto* child : element->getChildIterator())
-            pending.emplace_back (child, depth + 1);
+            if (! child->isTextElement())
+                pending.emplace_back (child, depth + 1);
     }
 
     return deepest;
