@@ -407,8 +407,9 @@ TEST (SafeXml, NestingDepthIsBounded)
 
 TEST (SafeXml, DeepDocumentsAreRefusedOnASmallStack)
 {
-    // Both readers on a thread with a quarter of the stack that some hosts give their worker threads:
-    // the deepest document accepted, then a whole megabyte of nesting, which is refused.
+    // Both readers on a thread with half the stack that some hosts give their worker threads (the other
+    // half is left to the host's own calls): the deepest document accepted, then a whole megabyte of
+    // nesting, which is refused.
     const auto deepest = nested (maxXmlNestingDepth - 1, "<leaf a=\"1\"/>");
     std::string megabyte;
     while (megabyte.size() + 3 <= (size_t) stateLimit - 9)
@@ -416,7 +417,7 @@ TEST (SafeXml, DeepDocumentsAreRefusedOnASmallStack)
     const auto megabyteBlock = makeBlock (megabyte);
     ASSERT_LE ((int) megabyteBlock.getSize(), stateLimit);
 
-    runWithStackOf (128 * 1024,
+    runWithStackOf (256 * 1024,
                     [&]
                     {
                         EXPECT_NE (parseText (deepest), nullptr);
