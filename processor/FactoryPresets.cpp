@@ -2,7 +2,7 @@
 
 #include "processor/ParameterIds.h"
 
-#include <string_view>
+#include <cstddef>
 
 namespace brevaro
 {
@@ -301,12 +301,31 @@ constexpr ParameterOverride alloyStack[] {
     { "band4Stiffness", 0.8f },
 };
 
+// Walks both texts at once and stops at the first difference: cheap enough for the compile-time check below.
+constexpr bool sameText (const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 constexpr bool isParameterId (const char* id)
 {
     for (const char* known : parameterIds)
-        if (std::string_view (known) == id)
+        if (sameText (known, id))
             return true;
     return false;
+}
+
+constexpr bool namesOnlyParameters (const FactoryPreset& preset)
+{
+    for (const auto& value : preset)
+        if (!isParameterId (value.parameterID))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -336,16 +355,16 @@ constexpr std::array<FactoryPreset, numFactoryPresets> factoryPresets { {
     { "Alloy Stack", alloyStack },           // 22
 } };
 
-// A misspelt ID would silently skip its value when the program is applied; refuse it at compile time.
-static_assert (
-    []
-    {
-        for (const auto& preset : factoryPresets)
-            for (const auto& value : preset)
-                if (!isParameterId (value.parameterID))
-                    return false;
-        return true;
-    }(),
-    "every factory program value must name a parameter");
+// A misspelt ID would silently skip its value when the program is applied; refuse it at compile time. Each
+// program is checked in its own evaluation, which keeps every one well inside the compilers' default limits.
+template <std::size_t program = 0> constexpr bool everyProgramNamesOnlyParameters()
+{
+    static_assert (namesOnlyParameters (factoryPresets[program]),
+                   "every factory program value must name a parameter");
+    if constexpr (program + 1 < factoryPresets.size())
+        return everyProgramNamesOnlyParameters<program + 1>();
+    return true;
+}
+static_assert (everyProgramNamesOnlyParameters());
 
 } // namespace brevaro
