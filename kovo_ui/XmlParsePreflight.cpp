@@ -30,11 +30,12 @@ CharPointer findEndOfToken (CharPointer p) noexcept
     return p;
 }
 
-/* A dry run of juce::XmlDocument's parse of a document element. Every function below mirrors the parser
-   function of the same name step for step: the same pointer moves, the same end-of-data flag and the same
-   recursion, but no tree, no text and no error messages. What it adds is the three things the parser never
-   checks: how deep the recursion goes, whether a step would leave the text, and how much work beyond one
-   pass over the text it does (rescans and repeated copies). The first of these it meets ends the run with
+/* A dry run of juce::XmlDocument's parse of a document element. The functions below mirror the parser's
+   functions of the same names step for step (readCharacterBlock and readElementsInEntity are parts of its
+   readChildElements): the same pointer moves, the same end-of-data flag and the same recursion, but no
+   tree, no text and no error messages. What it adds is what the parser never checks: whether it will
+   finish, how deep the recursion goes, whether a step would leave the text, and how much work beyond one
+   pass over the text it does (rescans and repeated copies). The first problem found ends the run with
    `unsafe` set.
 
    Declarations are refused before this runs, so the parser's entity table is always empty: an entity it
