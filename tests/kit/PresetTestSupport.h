@@ -15,6 +15,11 @@ inline void PrintTo (const String& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
 }
+
+inline void PrintTo (const StringArray& strings, std::ostream* out)
+{
+    *out << "{ \"" << strings.joinIntoString ("\", \"").toStdString() << "\" }";
+}
 } // namespace juce
 
 namespace brevaro::test
