@@ -32,8 +32,8 @@ cmake --build build-asan --parallel "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build-asan --no-tests=error --output-on-failure --parallel "$jobs"
 
-# The hardened XML readers under libFuzzer with ASan and UBSan: every fuzz target fuzzes for a bounded
-# time from its committed seeds (tests/fuzz). JUCE is compiled once more here, with clang.
+# The hardened XML readers and the plug-in state under libFuzzer with ASan and UBSan: every fuzz target
+# fuzzes for a bounded time from its committed seeds (tests/fuzz). JUCE is compiled once more here, with clang.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVARO_FUZZ=ON -DBREVARO_TESTS=OFF \
       -DBREVARO_BENCHMARKS=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-fuzz --parallel "$jobs" --target brevaro_fuzzers
