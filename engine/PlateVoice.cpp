@@ -78,6 +78,11 @@ void setTargetsAtLeast (std::array<Smoother, 4>& smoothers, const std::array<flo
 PlateVoice::PlateVoice()
     : modes (std::make_unique<Modes>())
 {
+    setSmoothingCoefficients();
+}
+
+void PlateVoice::setSmoothingCoefficients() noexcept
+{
     const auto parameterCoefficient = static_cast<float> (std::exp (-parameterSmoothing / sampleRate));
     const auto rateCoefficient = static_cast<float> (std::exp (-rateSmoothing / sampleRate));
     decay.coefficient = airFactor.coefficient = parameterCoefficient;
@@ -99,13 +104,7 @@ ModeBankView PlateVoice::modeBankView() const noexcept
 void PlateVoice::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
-    const auto parameterCoefficient = static_cast<float> (std::exp (-parameterSmoothing / sampleRate));
-    const auto rateCoefficient = static_cast<float> (std::exp (-rateSmoothing / sampleRate));
-    decay.coefficient = airFactor.coefficient = parameterCoefficient;
-    for (auto* bank : { &bandDecay, &bandLevel, &water, &orbit, &whoop, &drift, &pitchScale, &decayScale })
-        for (auto& s : *bank)
-            s.coefficient = parameterCoefficient;
-    sloshRate.coefficient = orbitRate.coefficient = rateCoefficient;
+    setSmoothingCoefficients();
 
     // The motion constants are per control block; scaling their exponents keeps their times in seconds.
     const double q = 48000.0 / sampleRate;

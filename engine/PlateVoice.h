@@ -153,6 +153,7 @@ public:
     ModeBankKernel kernel = fastestModeBankKernel();
 
 private:
+    void setSmoothingCoefficients() noexcept;
     void loadModes (const PlateModel& model) noexcept;
     void recomputeAllModes() noexcept;
 };
