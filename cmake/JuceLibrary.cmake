@@ -1,30 +1,6 @@
 # JUCE 7.0.5 from Debian. Its config accepts only its exact version, so none is asked for.
 find_package(JUCE CONFIG REQUIRED)
 
-# The JUCE modules are compiled exactly once, here. Everything JUCE-based links this library;
-# its definitions and include paths are re-exported so that every target sees the same configuration
-# (linking the module targets into several libraries would compile them again and invite ODR faults).
-add_library(brevaro_juce STATIC)
-if(BREVARO_FUZZ)
-    # The fuzz build compiles JUCE once more, instrumented: only what the kit and the processor's state
-    # handling need.
-    set(BREVARO_JUCE_MODULES juce::juce_audio_processors)
-    # No fuzzed code runs the GUI modules: unoptimised (still instrumented) they compile several times faster.
-    foreach(module juce_gui_basics juce_graphics juce_gui_extra)
-        set_source_files_properties("${JUCE_MODULES_DIR}/${module}/${module}.cpp" PROPERTIES COMPILE_OPTIONS -O0)
-    endforeach()
-else()
-    set(BREVARO_JUCE_MODULES juce::juce_audio_utils juce::juce_audio_processors juce::juce_audio_devices
-                             juce::juce_audio_formats juce::juce_dsp juce::juce_gui_extra)
-endif()
-target_link_libraries(brevaro_juce
-    PRIVATE
-        ${BREVARO_JUCE_MODULES}
-    PUBLIC
-        juce::juce_recommended_config_flags
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
-
 # JUCE_VST3_CAN_REPLACE_VST2 fixes the VST3 class IDs: it must never change after the first release.
 set(BREVARO_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
@@ -37,17 +13,47 @@ set(BREVARO_JUCE_DEFINITIONS
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_MODAL_LOOPS_PERMITTED=0)
 
-target_compile_definitions(brevaro_juce
-    PUBLIC ${BREVARO_JUCE_DEFINITIONS}
-    INTERFACE $<TARGET_PROPERTY:brevaro_juce,COMPILE_DEFINITIONS>)
-target_include_directories(brevaro_juce
-    INTERFACE $<TARGET_PROPERTY:brevaro_juce,INCLUDE_DIRECTORIES>)
-set_target_properties(brevaro_juce PROPERTIES
-    POSITION_INDEPENDENT_CODE TRUE
-    VISIBILITY_INLINES_HIDDEN TRUE
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden)
-target_compile_options(brevaro_juce PRIVATE -w)
+# A static library that compiles the given JUCE modules once, with our configuration plus any extra
+# definitions. Its definitions and include paths are re-exported so that every target linking it sees the
+# same configuration (linking the module targets into several libraries would compile them again and
+# invite ODR faults).
+function(brevaro_add_juce_library name)
+    cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
+    add_library(${name} STATIC)
+    target_link_libraries(${name}
+        PRIVATE
+            ${ARG_MODULES}
+        PUBLIC
+            juce::juce_recommended_config_flags
+            juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+            juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+    target_compile_definitions(${name}
+        PUBLIC ${BREVARO_JUCE_DEFINITIONS} ${ARG_DEFINITIONS}
+        INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    target_include_directories(${name}
+        INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    set_target_properties(${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE TRUE
+        VISIBILITY_INLINES_HIDDEN TRUE
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+    target_compile_options(${name} PRIVATE -w)
+endfunction()
+
+# The plug-in's JUCE: everything JUCE-based in the product links this one library.
+if(BREVARO_FUZZ)
+    # The fuzz build compiles JUCE once more, instrumented: only what the kit and the processor's state
+    # handling need.
+    set(BREVARO_JUCE_MODULES juce::juce_audio_processors)
+    # No fuzzed code runs the GUI modules: unoptimised (still instrumented) they compile several times faster.
+    foreach(module juce_gui_basics juce_graphics juce_gui_extra)
+        set_source_files_properties("${JUCE_MODULES_DIR}/${module}/${module}.cpp" PROPERTIES COMPILE_OPTIONS -O0)
+    endforeach()
+else()
+    set(BREVARO_JUCE_MODULES juce::juce_audio_utils juce::juce_audio_processors juce::juce_audio_devices
+                             juce::juce_audio_formats juce::juce_dsp juce::juce_gui_extra)
+endif()
+brevaro_add_juce_library(brevaro_juce MODULES ${BREVARO_JUCE_MODULES})
 
 # JACK beside ALSA for the standalone program where the JACK headers exist (JUCE loads libjack itself at run
 # time, so nothing more is linked). Only the audio-devices module reads the flag, so only it is told.
