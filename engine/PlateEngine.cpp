@@ -13,11 +13,6 @@ namespace
 constexpr double twoPi = 2.0 * std::numbers::pi;
 constexpr float halfPiF = std::numbers::pi_v<float> * 0.5f;
 
-void step (Smoother& s) noexcept
-{
-    s.current = s.target + (s.current - s.target) * s.coefficient;
-}
-
 void reset (Smoother& s, float coefficient, float value) noexcept
 {
     s.coefficient = coefficient;
@@ -176,7 +171,7 @@ void PlateEngine::prepare (double newSampleRate, const EngineSettings& settings)
     setParameters (settings);
 
     for (auto* s : { &mix, &inputGain, &tilt, &predelaySamples, &lowCut })
-        s->current = s->target;
+        s->snap();
     for (int v = 0; v < 2; ++v)
     {
         const float g = loudnessCompensation (v);
@@ -299,17 +294,17 @@ float PlateEngine::loudnessCompensation (int voice) const noexcept
 
 void PlateEngine::updateControlBlock() noexcept
 {
-    step (mix);
+    mix.step();
     if (std::abs (mix.target - mix.current) < 1.0e-6f)
         mix.current = mix.target;
     wetGain = mix.current;
     dryGain = 1.0f - mix.current;
 
     previousPredelay = predelaySamples.current;
-    step (inputGain);
-    step (tilt);
-    step (predelaySamples);
-    step (lowCut);
+    inputGain.step();
+    tilt.step();
+    predelaySamples.step();
+    lowCut.step();
     lowCutFrequency = lowCut.current;
     lowCutCoefficient = static_cast<float> (std::exp (-twoPi * lowCutFrequency / sampleRate));
 
@@ -326,8 +321,8 @@ void PlateEngine::updateControlBlock() noexcept
     const float tailness = slowEnvelope > 1.0e-6f ? std::clamp (1.0f - fastEnvelope / slowEnvelope, 0.0f, 1.0f) : 0.0f;
     bloomFactor = 1.0f + (tailness - 1.0f) * sidechainBloom;
 
-    step (pitchBend);
-    step (modWheel);
+    pitchBend.step();
+    modWheel.step();
     const float pb = midiOn ? pitchBend.current : 0.0f;
     const float mw = midiOn ? modWheel.current : 0.0f;
 
@@ -369,7 +364,7 @@ void PlateEngine::updateControlBlock() noexcept
     {
         auto& gain = outputGain[static_cast<std::size_t> (v)];
         gain.target = loudnessCompensation (v);
-        step (gain);
+        gain.step();
     }
 }
 
