@@ -1,0 +1,110 @@
+#include "editor/FrequencyText.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace brevaro
+{
+namespace
+{
+
+/** The whole of [first, last) as one float, with the forms the C library's conversion accepts but read in
+    the "C" locale: an optional sign, then a decimal number or a "0x" hexadecimal one. */
+bool readWholeFloat (const char* first, const char* last, float& value)
+{
+    bool negative = false;
+
+    if (first != last && (*first == '+' || *first == '-'))
+    {
+        negative = *first == '-';
+        ++first;
+    }
+
+    // A second sign is no number (from_chars would take a '-' here).
+    if (first == last || *first == '+' || *first == '-')
+        return false;
+
+    auto format = std::chars_format::general;
+
+    if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X'))
+    {
+        format = std::chars_format::hex;
+        first += 2;
+
+        if (*first == '+' || *first == '-')
+            return false;
+    }
+
+    float parsed = 0.0f;
+    const auto [end, error] = std::from_chars (first, last, parsed, format);
+
+    if (error != std::errc() || end != last)
+        return false;
+
+    value = negative ? -parsed : parsed;
+    return true;
+}
+
+} // namespace
+
+bool parseFrequency (const juce::String& text, float& hz)
+{
+    auto cleaned = text.trim().toLowerCase().removeCharacters (" \t");
+
+    float multiplier = 1.0f;
+
+    if (cleaned.endsWith ("khz"))
+    {
+        cleaned = cleaned.dropLastCharacters (3);
+        multiplier = 1000.0f;
+    }
+    else if (cleaned.endsWith ("k"))
+    {
+        cleaned = cleaned.dropLastCharacters (1);
+        multiplier = 1000.0f;
+    }
+    else if (cleaned.endsWith ("hz"))
+    {
+        cleaned = cleaned.dropLastCharacters (2);
+    }
+
+    if (cleaned.isEmpty())
+        return false;
+
+    const std::string utf8 = cleaned.toStdString();
+    float number = 0.0f;
+
+    if (!readWholeFloat (utf8.data(), utf8.data() + utf8.size(), number))
+        return false;
+
+    if (!std::isfinite (number) || number <= 0.0f)
+        return false;
+
+    const float product = number * multiplier;
+
+    if (!std::isfinite (product))
+        return false;
+
+    hz = product;
+    return true;
+}
+
+juce::String formatFrequency (float hz)
+{
+    const bool kilo = hz >= 1000.0f;
+    const float value = kilo ? hz / 1000.0f : hz;
+    const int decimals = value >= 100.0f ? 0 : (value >= 10.0f ? 1 : 2);
+
+    char buffer[64] {};
+    const auto [end, error]
+        = std::to_chars (buffer, buffer + sizeof (buffer) - 1, value, std::chars_format::fixed, decimals);
+    juce::String text (buffer, static_cast<size_t> (error == std::errc() ? end - buffer : 0));
+
+    if (text.containsChar ('.'))
+        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+
+    return text + (kilo ? " kHz" : " Hz");
+}
+
+} // namespace brevaro

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace brevaro
+{
+
+/** Reads a typed frequency such as "1.5k", " 2 kHz " or "250hz": blanks anywhere are ignored, an optional
+    "khz", "k" or "hz" suffix in any letter case gives the unit, and the rest must be one positive, finite
+    number (a sign, a decimal point, an exponent and the hexadecimal form are accepted). Stores the frequency
+    in Hz and returns true; returns false and leaves `hz` alone otherwise. The decimal separator is always
+    the point, whatever the process locale: hosts run in the user's locale. */
+bool parseFrequency (const juce::String& text, float& hz);
+
+/** The short display text of a frequency: "250 Hz", "25.2 Hz", "1.59 kHz", "15.9 kHz". Three significant
+    places at most, trailing zeros dropped, the same in every locale. */
+juce::String formatFrequency (float hz);
+
+} // namespace brevaro
