@@ -1,0 +1,428 @@
+#include "editor/SpectrumAnalyzer.h"
+
+#include "kovo_ui/KovoLookAndFeel.h"
+#include "support/juce/DesktopTestSupport.h"
+#include "support/plain/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace brevaro
+{
+namespace
+{
+
+constexpr int blockSize = SpectrumAnalyzer::fftSize;
+constexpr int numBands = SpectrumAnalyzer::numBands;
+
+float toDecibels (float displayLevel)
+{
+    return -90.0f + 90.0f * displayLevel;
+}
+
+/** The processor's output as the analyser sees it: samples pushed into the spectrum hand-off. */
+class OutputFeed
+{
+public:
+    OutputFeed (BrevaroProcessor& processorToFeed, double sampleRateToUse)
+        : processor (processorToFeed)
+        , sampleRate (sampleRateToUse)
+    {
+        processor.spectrumSampleRate.store (sampleRate);
+    }
+
+    /** A sine of the given frequency and amplitude in the left, right or both channels from now on. */
+    void setTone (double frequency, float amplitude, bool left, bool right)
+    {
+        toneFrequency = frequency;
+        toneAmplitude = amplitude;
+        toneLeft = left;
+        toneRight = right;
+    }
+
+    void push (int samples)
+    {
+        for (int i = 0; i < samples; ++i, ++position)
+        {
+            const auto value
+                = static_cast<float> (toneAmplitude
+                                      * std::sin (2.0 * std::numbers::pi * toneFrequency
+                                                  * static_cast<double> (position) / sampleRate));
+            processor.pushSpectrumSample (toneLeft ? value : 0.0f, toneRight ? value : 0.0f);
+        }
+    }
+
+    /** Pushes until one more whole block has been handed over (the hand-off happens with the first sample
+        after a full block). */
+    void pushBlock() { push (blockSize + (position == 0 ? 1 : 0)); }
+
+    double sampleRate;
+
+private:
+    BrevaroProcessor& processor;
+    std::int64_t position = 0;
+    double toneFrequency = 1000.0;
+    float toneAmplitude = 0.0f;
+    bool toneLeft = true;
+    bool toneRight = false;
+};
+
+int loudestBand (const SpectrumAnalyzer& analyzer)
+{
+    const auto& levels = analyzer.getLevels();
+    return static_cast<int> (std::max_element (levels.begin(), levels.end()) - levels.begin());
+}
+
+class SpectrumAnalyzerTest : public ::testing::Test
+{
+protected:
+    BrevaroProcessor processor;
+};
+
+//======================================================================================================================
+struct BandBinsCase
+{
+    double sampleRate;
+    int band;
+    int first;
+    int last;
+};
+
+TEST (SpectrumAnalyzerBands, BandsReadTheBinsOfTheirFrequencyRange)
+{
+    const BandBinsCase cases[] = {
+        { 44100.0, 0, 1, 1 },      { 44100.0, 40, 17, 18 },    { 44100.0, 94, 863, 928 },
+        { 44100.0, 95, 928, 998 }, { 48000.0, 0, 1, 1 },       { 48000.0, 1, 1, 1 },
+        { 48000.0, 40, 15, 16 },   { 48000.0, 95, 853, 917 },  { 192000.0, 0, 1, 1 },
+        { 192000.0, 40, 3, 4 },    { 192000.0, 95, 213, 229 }, { 32000.0, 95, 1024, 1024 },
+        { 8000.0, 0, 5, 5 },       { 4000.0, 0, 5, 5 },        { 4000.0, 95, 1024, 1024 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto bins = SpectrumAnalyzer::bandBins (c.sampleRate, c.band);
+        EXPECT_EQ (bins.first, c.first) << c.sampleRate << " Hz, band " << c.band;
+        EXPECT_EQ (bins.last, c.last) << c.sampleRate << " Hz, band " << c.band;
+    }
+}
+
+TEST (SpectrumAnalyzerBands, EveryBandReadsAtLeastOneBinAndTheBandsLeaveNoGap)
+{
+    for (double sampleRate : { 8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        int previousLast = 1;
+
+        for (int band = 0; band < numBands; ++band)
+        {
+            const auto bins = SpectrumAnalyzer::bandBins (sampleRate, band);
+            EXPECT_GE (bins.first, 1);
+            EXPECT_GE (bins.last, bins.first);
+            EXPECT_LE (bins.last, blockSize / 2);
+            if (band > 0)
+                EXPECT_LE (bins.first, previousLast + 1) << sampleRate << " Hz, band " << band;
+            previousLast = bins.last;
+        }
+    }
+}
+
+//======================================================================================================================
+TEST_F (SpectrumAnalyzerTest, BinCentredFullScaleSineReadsZeroDecibelsInItsBand)
+{
+    for (double sampleRate : { 44100.0, 48000.0, 192000.0 })
+    {
+        SpectrumAnalyzer analyzer (processor);
+        OutputFeed feed (processor, sampleRate);
+        const int bin = 100;
+        feed.setTone (bin * sampleRate / blockSize, 1.0f, true, false);
+        feed.pushBlock();
+        analyzer.step (0.0);
+
+        const int band = loudestBand (analyzer);
+        const auto bins = SpectrumAnalyzer::bandBins (sampleRate, band);
+        EXPECT_LE (bins.first, bin);
+        EXPECT_GE (bins.last, bin);
+        EXPECT_NEAR (toDecibels (analyzer.getLevels()[static_cast<size_t> (band)]), 0.0f, 0.2f) << sampleRate;
+    }
+}
+
+TEST_F (SpectrumAnalyzerTest, TheSameSineInBothChannelsClampsAtTheTop)
+{
+    SpectrumAnalyzer analyzer (processor);
+    OutputFeed feed (processor, 48000.0);
+    feed.setTone (100 * 48000.0 / blockSize, 1.0f, true, true);
+    feed.pushBlock();
+    analyzer.step (0.0);
+    EXPECT_FLOAT_EQ (analyzer.getLevels()[static_cast<size_t> (loudestBand (analyzer))], 1.0f);
+}
+
+TEST_F (SpectrumAnalyzerTest, SilenceLeavesEveryBandEmpty)
+{
+    SpectrumAnalyzer analyzer (processor);
+    OutputFeed feed (processor, 48000.0);
+    feed.pushBlock();
+    analyzer.step (0.0);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        EXPECT_EQ (analyzer.getLevels()[static_cast<size_t> (band)], 0.0f) << band;
+        EXPECT_EQ (analyzer.getPeaks()[static_cast<size_t> (band)], 0.0f) << band;
+    }
+}
+
+TEST_F (SpectrumAnalyzerTest, MinusFortyDecibelsIsDrawnFiveNinthsUpThePlot)
+{
+    SpectrumAnalyzer analyzer (processor);
+    analyzer.setSize (372, 96);
+    OutputFeed feed (processor, 48000.0);
+    feed.setTone (200 * 48000.0 / blockSize, 0.01f, true, false);
+    feed.pushBlock();
+    analyzer.step (0.0);
+
+    const int band = loudestBand (analyzer);
+    EXPECT_NEAR (toDecibels (analyzer.getLevels()[static_cast<size_t> (band)]), -40.0f, 0.2f);
+
+    // The plot is (6, 18, 360, 72); -40 dB stands 50/90 of its height above the bottom, at y 50.
+    const auto plot = analyzer.getPlotArea();
+    ASSERT_EQ (plot, juce::Rectangle<float> (6.0f, 18.0f, 360.0f, 72.0f));
+    const int column = juce::roundToInt (plot.getX() + plot.getWidth() * band / (numBands - 1.0f));
+
+    const auto image = analyzer.createComponentSnapshot (analyzer.getLocalBounds(), true, 1.0f);
+    const auto background = image.getPixelAt (column, 30);
+    int topmostInk = -1;
+
+    for (int y = 20; y < 88 && topmostInk < 0; ++y)
+    {
+        const auto pixel = image.getPixelAt (column, y);
+        const int difference = std::abs (pixel.getRed() - background.getRed())
+            + std::abs (pixel.getGreen() - background.getGreen())
+            + std::abs (pixel.getBlue() - background.getBlue());
+        if (difference > 60)
+            topmostInk = y;
+    }
+
+    EXPECT_NEAR (topmostInk, 50, 2);
+}
+
+TEST_F (SpectrumAnalyzerTest, PeaksHoldTheLoudestLevelAndFallAStepPerTick)
+{
+    SpectrumAnalyzer analyzer (processor);
+    OutputFeed feed (processor, 48000.0);
+    feed.setTone (100 * 48000.0 / blockSize, 0.5f, true, false);
+    feed.pushBlock();
+    analyzer.step (0.0);
+
+    const auto band = static_cast<size_t> (loudestBand (analyzer));
+    const float loud = analyzer.getLevels()[band];
+    ASSERT_GT (loud, 0.9f);
+    EXPECT_NEAR (analyzer.getPeaks()[band], loud - 0.012f, 1.0e-6f);
+
+    // Silence arrives: the curve falls by a third of the way each block, the peak line a fixed step per tick.
+    feed.setTone (1000.0, 0.0f, true, false);
+    float expectedLevel = loud;
+
+    for (int tick = 1; tick <= 10; ++tick)
+    {
+        feed.pushBlock();
+        analyzer.step (43.0 * tick);
+        expectedLevel *= 0.65f;
+        EXPECT_NEAR (analyzer.getLevels()[band], expectedLevel, 1.0e-3f) << tick;
+        EXPECT_NEAR (analyzer.getPeaks()[band], loud - 0.012f * static_cast<float> (tick + 1), 1.0e-5f)
+            << tick;
+    }
+
+    for (int tick = 11; tick < 100; ++tick)
+        analyzer.step (43.0 * tick);
+
+    EXPECT_EQ (analyzer.getPeaks()[band], 0.0f);
+}
+
+//======================================================================================================================
+struct PaceCase
+{
+    double sampleRate;
+    int hostBlock; // samples per audio callback
+};
+
+// The timer (33 ms) and the hand-overs (2048 samples) run at different paces; a tick without a new block must
+// not pull a steady tone down.
+TEST_F (SpectrumAnalyzerTest, ASteadyToneDrawsASteadyCurveAtAnyPace)
+{
+    const PaceCase cases[] = { { 44100.0, 512 }, { 48000.0, 128 }, { 48000.0, 4096 }, { 96000.0, 1024 } };
+
+    for (const auto& c : cases)
+    {
+        BrevaroProcessor freshProcessor;
+        SpectrumAnalyzer analyzer (freshProcessor);
+        OutputFeed feed (freshProcessor, c.sampleRate);
+        feed.setTone (1000.0, 0.5f, true, true);
+
+        const double callbackMs = 1000.0 * c.hostBlock / c.sampleRate;
+        double nextCallback = 0.0;
+        float lowest = 1.0f;
+        float highest = 0.0f;
+        int band = -1;
+
+        for (int tick = 1; tick <= 150; ++tick) // five seconds
+        {
+            const double now = tick * 1000.0 / 30.0;
+
+            for (; nextCallback <= now; nextCallback += callbackMs)
+                feed.push (c.hostBlock);
+
+            analyzer.step (now);
+
+            if (tick == 40)
+                band = loudestBand (analyzer);
+
+            if (tick > 40)
+            {
+                const float level = analyzer.getLevels()[static_cast<size_t> (band)];
+                lowest = std::min (lowest, level);
+                highest = std::max (highest, level);
+            }
+        }
+
+        EXPECT_LT (90.0f * (highest - lowest), 0.5f)
+            << c.sampleRate << " Hz with host blocks of " << c.hostBlock << ": the curve pulses between "
+            << toDecibels (lowest) << " and " << toDecibels (highest) << " dB";
+    }
+}
+
+TEST_F (SpectrumAnalyzerTest, WhenTheAudioStopsTheCurveSinksAndComesToRest)
+{
+    SpectrumAnalyzer analyzer (processor);
+    OutputFeed feed (processor, 48000.0);
+    feed.setTone (1000.0, 1.0f, true, false);
+    feed.pushBlock();
+    analyzer.step (0.0);
+    const auto band = static_cast<size_t> (loudestBand (analyzer));
+    const float loud = analyzer.getLevels()[band];
+
+    // Within one block's duration nothing sinks; after it, the curve sinks by a tenth per tick.
+    analyzer.step (33.0);
+    EXPECT_EQ (analyzer.getLevels()[band], loud);
+    analyzer.step (66.0);
+    EXPECT_NEAR (analyzer.getLevels()[band], 0.9f * loud, 1.0e-6f);
+
+    bool changed = true;
+    int tick = 3;
+    for (; changed && tick < 200; ++tick)
+        changed = analyzer.step (33.0 * tick);
+
+    EXPECT_LT (tick, 100) << "an idle analyser keeps repainting";
+    for (int i = 0; i < numBands; ++i)
+    {
+        EXPECT_EQ (analyzer.getLevels()[static_cast<size_t> (i)], 0.0f);
+        EXPECT_EQ (analyzer.getPeaks()[static_cast<size_t> (i)], 0.0f);
+    }
+}
+
+//======================================================================================================================
+// The grid marks must stand where the curve draws their frequency, also where the curve ends below 20 kHz.
+TEST_F (SpectrumAnalyzerTest, TheGridLabelsStandWhereTheCurveDrawsTheirFrequency)
+{
+    for (double sampleRate : { 32000.0, 44100.0, 48000.0, 96000.0 })
+    {
+        BrevaroProcessor freshProcessor;
+        SpectrumAnalyzer analyzer (freshProcessor);
+        OutputFeed feed (freshProcessor, sampleRate);
+
+        for (double frequency : { 100.0, 1000.0, 10000.0 })
+        {
+            // Centred on a bin, so that the tone's energy falls into one band.
+            const double centred = std::round (frequency * blockSize / sampleRate) * sampleRate / blockSize;
+            feed.setTone (centred, 1.0f, true, false);
+
+            for (int i = 0; i < 4; ++i)
+            {
+                feed.pushBlock();
+                analyzer.step (40.0 * i);
+            }
+
+            const float curvePosition = static_cast<float> (loudestBand (analyzer)) / (numBands - 1.0f);
+            EXPECT_NEAR (analyzer.gridPosition (static_cast<float> (centred)), curvePosition,
+                         1.0f / (numBands - 1.0f))
+                << sampleRate << " Hz sampling, " << frequency << " Hz tone";
+        }
+
+        // A mark beyond the curve's end is not drawn at all.
+        const float top = SpectrumAnalyzer::topFrequency (sampleRate);
+        EXPECT_FLOAT_EQ (analyzer.gridPosition (top), 1.0f);
+        EXPECT_EQ (analyzer.gridPosition (20000.0f) < 0.0f, top < 20000.0f) << sampleRate;
+    }
+}
+
+//======================================================================================================================
+class SpectrumAnalyzerOnScreenTest : public SpectrumAnalyzerTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display (ctest runs this under xvfb-run)";
+
+        test::ignoreXErrors();
+        window.setLookAndFeel (&lookAndFeel);
+        window.setBounds (0, 0, 400, 120);
+        analyzer.setBounds (14, 12, 372, 96);
+        window.addAndMakeVisible (analyzer);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        test::pumpMessages();
+    }
+
+    void TearDown() override
+    {
+        window.removeFromDesktop();
+        window.setLookAndFeel (nullptr);
+    }
+
+    kovo_ui::KovoLookAndFeel lookAndFeel { kovo_ui::fallbackTheme() };
+    juce::Component window;
+    SpectrumAnalyzer analyzer { processor };
+};
+
+TEST_F (SpectrumAnalyzerOnScreenTest, TheTooltipIsFoundUnderTheMouse)
+{
+    // The tooltip window asks the desktop which component lies under the mouse, so it must be hit-testable.
+    EXPECT_EQ (window.getComponentAt (200, 60), &analyzer);
+    EXPECT_TRUE (analyzer.getTooltip().startsWith ("Live output spectrum"));
+}
+
+TEST_F (SpectrumAnalyzerOnScreenTest, TheStepAllocatesNothing)
+{
+    OutputFeed feed (processor, 48000.0);
+    feed.setTone (1000.0, 0.5f, true, true);
+
+    // Warm up: the first repaint of a window may size the framework's region lists.
+    for (int i = 0; i < 3; ++i)
+    {
+        feed.pushBlock();
+        analyzer.step (43.0 * i);
+        test::pumpMessages();
+    }
+
+    feed.pushBlock();
+    std::size_t withBlock = 0;
+    std::size_t withoutBlock = 0;
+    {
+        test::AllocationGuard guard;
+        analyzer.step (200.0);
+        withBlock = guard.allocations();
+    }
+    {
+        test::AllocationGuard guard;
+        analyzer.step (400.0);
+        withoutBlock = guard.allocations();
+    }
+
+    EXPECT_EQ (withBlock, 0u) << "last allocation: " << test::AllocationGuard::lastAllocationSize()
+                              << " bytes";
+    EXPECT_EQ (withoutBlock, 0u);
+}
+
+} // namespace
+} // namespace brevaro
