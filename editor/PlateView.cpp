@@ -1,0 +1,731 @@
+#include "editor/PlateView.h"
+
+#include "editor/ColourContrast.h"
+#include "editor/PlateDrawing.h"
+#include "engine/PlateMaterial.h"
+#include "kovo_ui/KovoLookAndFeel.h"
+#include "processor/ParameterIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brevaro
+{
+namespace
+{
+
+constexpr int animationIntervalMs = 33;
+constexpr float twoPi = 6.2831855f;
+constexpr float pi = 3.1415927f;
+constexpr float pickRadiusSquared = 400.0f; // 20 pixels
+constexpr float minimumPosition = 0.05f;
+constexpr float maximumPosition = 0.95f;
+
+const juce::Colour darkInk (0xFF15181Du);
+const juce::Colour white (0xFFFFFFFFu);
+const juce::Colour driverColour (0xFFD08A4Au);
+const juce::Colour pickupColour (0xFF5A8DBFu);
+const juce::Colour bandLabelColour (0xC715181Du);
+
+constexpr std::array<const char*, 4> bandLabels { "LOW", "LO-MID", "HI-MID", "HIGH" };
+
+/** Equality within a float's relative precision, with absolute values (the framework's own version here
+    compares against the larger of the two without them). */
+bool nearlyEqual (float a, float b) noexcept
+{
+    const float difference = std::abs (a - b);
+    return difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b))
+        || difference < std::numeric_limits<float>::min();
+}
+
+juce::Rectangle<float> squareAround (juce::Point<float> centre, float halfSide)
+{
+    return { centre.x - halfSide, centre.y - halfSide, 2.0f * halfSide, 2.0f * halfSide };
+}
+
+/** Strokes a box's outline centred on its edge, as the rings and the blob are. */
+void strokeBox (juce::Graphics& g, juce::Rectangle<float> box, float thickness)
+{
+    juce::Path path;
+    path.addRectangle (box);
+    g.strokePath (path, juce::PathStrokeType (thickness));
+}
+
+} // namespace
+
+PlateView::PlateView (juce::AudioProcessorValueTreeState& state)
+    : apvts (state)
+{
+    setTitle ("Plate placement");
+    setDescription ("Drag the driver, stereo pickup, and water pool handles across the plate");
+    setTooltip ("Place the water pool on the plate - modes that move a lot under the pool bend the most.");
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    if (auto* parameter = apvts.getParameter (parameterId (ParameterIndex::decay)))
+    {
+        decayAttachment = std::make_unique<juce::ParameterAttachment> (*parameter,
+                                                                       [this] (float value)
+                                                                       {
+                                                                           decay = value;
+                                                                           repaint();
+                                                                       });
+        decayAttachment->sendInitialUpdate();
+    }
+
+    setBand (0);
+}
+
+PlateView::~PlateView()
+{
+    stopTimer();
+    endDrag();
+    for (auto& attachment : bandAttachments)
+        attachment.reset();
+    decayAttachment.reset();
+}
+
+void PlateView::setBand (int newBand)
+{
+    if (static_cast<unsigned> (newBand) >= static_cast<unsigned> (numBands))
+        return;
+
+    endDrag();
+    stopTimer();
+    wobblePhase = 0.0f;
+    wobbleAmount = 0.0f;
+    band = newBand;
+    attachBand();
+
+    if (orbitSource)
+        orbitPhase = orbitSource();
+
+    startAnimation();
+    repaint();
+}
+
+void PlateView::attachBand()
+{
+    for (auto& attachment : bandAttachments)
+        attachment.reset();
+
+    using P = ParameterIndex;
+    const auto blockId = [this] (int position) { return parameterId (P::bandBlock (band, position)); };
+
+    // A host may hand over a non-finite value; the view shows the parameter's default instead, as the engine
+    // plays it, rather than drawing at an undefined place.
+    const auto attach = [this] (Mirror mirror, const char* id, std::function<void (float)> apply)
+    {
+        auto* parameter = apvts.getParameter (id);
+        if (parameter == nullptr)
+            return;
+
+        bandAttachments[static_cast<size_t> (mirror)] = std::make_unique<juce::ParameterAttachment> (
+            *parameter,
+            [this, parameter, apply = std::move (apply)] (float value)
+            {
+                apply (std::isfinite (value) ? value
+                                             : parameter->convertFrom0to1 (parameter->getDefaultValue()));
+                repaint();
+            });
+    };
+    const auto into = [] (float& member) { return [&member] (float value) { member = value; }; };
+
+    attach (driverXMirror, blockId (P::driverX), into (driverX));
+    attach (driverYMirror, blockId (P::driverY), into (driverY));
+    attach (pickLXMirror, blockId (P::pickLX), into (pickLX));
+    attach (pickLYMirror, blockId (P::pickLY), into (pickLY));
+    attach (pickRXMirror, blockId (P::pickRX), into (pickRX));
+    attach (pickRYMirror, blockId (P::pickRY), into (pickRY));
+    attach (waterMirror, blockId (P::water),
+            [this] (float value)
+            {
+                water = value;
+                if (value > 0.0f)
+                    startAnimation();
+            });
+    attach (waterXMirror, blockId (P::waterX), into (waterX));
+    attach (waterYMirror, blockId (P::waterY), into (waterY));
+    attach (orbitMirror, blockId (P::orbit),
+            [this] (float value)
+            {
+                orbit = value;
+                if (value > 0.0f)
+                    startAnimation();
+            });
+    attach (shapeMirror, blockId (P::shape), into (shape));
+    attach (stiffnessMirror, blockId (P::stiffness), [this] (float value) { onStiffnessChanged (value); });
+    attach (sizeMirror, blockId (P::size), into (size));
+    attach (bandDecayMirror, parameterId (P::bandDecay (band)), into (bandDecay));
+    // The material's callback sees the raw value: a non-finite one shows the first metal.
+    if (auto* parameter = apvts.getParameter (parameterId (P::bandMaterial (band))))
+    {
+        bandAttachments[materialMirror] = std::make_unique<juce::ParameterAttachment> (
+            *parameter,
+            [this] (float value)
+            {
+                material = std::isfinite (value) ? juce::roundToInt (std::clamp (value, 0.0f, 5.0f)) : 0;
+                repaint();
+            });
+    }
+
+    // Stiffness goes last: it compares with the previous band's value, so focusing a plate of another
+    // stiffness sets off a wobble.
+    for (auto mirror : { materialMirror, sizeMirror, bandDecayMirror, driverXMirror, driverYMirror,
+                         pickLXMirror, pickLYMirror, pickRXMirror, pickRYMirror, waterMirror, waterXMirror,
+                         waterYMirror, orbitMirror, shapeMirror, stiffnessMirror })
+    {
+        if (auto& attachment = bandAttachments[static_cast<size_t> (mirror)])
+            attachment->sendInitialUpdate();
+    }
+}
+
+void PlateView::onStiffnessChanged (float value)
+{
+    if (!nearlyEqual (value, stiffness))
+    {
+        wobbleAmount = 1.0f;
+        startAnimation();
+    }
+    stiffness = value;
+}
+
+void PlateView::startAnimation()
+{
+    // Restarting a running timer would push its next tick back: automation arriving faster than the interval
+    // would then freeze the animation.
+    if (!isTimerRunning())
+        startTimer (animationIntervalMs);
+}
+
+void PlateView::setLinked (bool shouldLink)
+{
+    if (shouldLink == linked)
+        return;
+
+    linked = shouldLink;
+
+    if (draggedHandle == Handle::none)
+        return;
+
+    if (linked)
+        beginLinkedGestures();
+    else
+        endLinkedGestures();
+}
+
+void PlateView::setSloshSource (std::function<void (float& x, float& y)> source)
+{
+    sloshSource = std::move (source);
+    if (water > 0.0f)
+        startAnimation();
+}
+
+void PlateView::setOrbitSource (std::function<float()> source)
+{
+    orbitSource = std::move (source);
+    if (orbitSource)
+        orbitPhase = orbitSource();
+    if (orbit > 0.0f)
+        startAnimation();
+}
+
+juce::Rectangle<float> PlateView::plateBounds() const
+{
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
+    const float k = 0.66f + 0.34f * std::clamp (size, 0.0f, 1.0f);
+    const float availableWidth = std::max (w - 24.0f, 0.0f) * k;
+    const float availableHeight = std::max (h - 24.0f, 0.0f) * k;
+    const float aspect = shape < 1.0f ? 1.0f : std::min (shape, 3.0f);
+
+    float plateWidth = availableWidth;
+    float plateHeight = availableWidth / aspect;
+    if (plateHeight > availableHeight)
+    {
+        plateWidth = aspect * availableHeight;
+        plateHeight = availableHeight;
+    }
+
+    return { w / 2.0f - plateWidth / 2.0f, h / 2.0f - plateHeight / 2.0f, plateWidth, plateHeight };
+}
+
+juce::Point<float> PlateView::handlePosition (Handle handle) const
+{
+    const auto r = plateBounds();
+    const auto at = [&r] (float x, float y)
+    { return juce::Point<float> (r.getX() + r.getWidth() * x, r.getY() + r.getHeight() * y); };
+
+    switch (handle)
+    {
+        case Handle::driver:
+            return at (driverX, driverY);
+        case Handle::leftPickup:
+            return at (pickLX, pickLY);
+        case Handle::rightPickup:
+            return at (pickRX, pickRY);
+        case Handle::waterPool:
+            return at (waterX, waterY);
+        case Handle::none:
+            break;
+    }
+
+    return at (0.5f, 0.5f);
+}
+
+juce::ParameterAttachment* PlateView::attachmentFor (Handle handle, bool isX) const
+{
+    const auto pick
+        = [&] (Mirror x, Mirror y) { return bandAttachments[static_cast<size_t> (isX ? x : y)].get(); };
+
+    switch (handle)
+    {
+        case Handle::driver:
+            return pick (driverXMirror, driverYMirror);
+        case Handle::leftPickup:
+            return pick (pickLXMirror, pickLYMirror);
+        case Handle::rightPickup:
+            return pick (pickRXMirror, pickRYMirror);
+        case Handle::waterPool:
+            return pick (waterXMirror, waterYMirror);
+        case Handle::none:
+            break;
+    }
+
+    return nullptr;
+}
+
+juce::RangedAudioParameter* PlateView::handleParameter (Handle handle, bool isX, int forBand) const
+{
+    using P = ParameterIndex;
+    int position = -1;
+
+    switch (handle)
+    {
+        case Handle::driver:
+            position = isX ? P::driverX : P::driverY;
+            break;
+        case Handle::leftPickup:
+            position = isX ? P::pickLX : P::pickLY;
+            break;
+        case Handle::rightPickup:
+            position = isX ? P::pickRX : P::pickRY;
+            break;
+        case Handle::waterPool:
+            position = isX ? P::waterX : P::waterY;
+            break;
+        case Handle::none:
+            return nullptr;
+    }
+
+    return apvts.getParameter (parameterId (P::bandBlock (forBand, position)));
+}
+
+void PlateView::mouseDown (const juce::MouseEvent& e)
+{
+    // Nothing is drawn on a plate too small to show, so there is nothing to pick either.
+    if (plateBounds().isEmpty())
+        return;
+
+    float best = pickRadiusSquared;
+    Handle pick = Handle::none;
+
+    for (auto handle : { Handle::driver, Handle::leftPickup, Handle::rightPickup, Handle::waterPool })
+    {
+        const float distanceSquared = e.position.getDistanceSquaredFrom (handlePosition (handle));
+        if (distanceSquared <= best)
+        {
+            pick = handle;
+            best = distanceSquared;
+        }
+    }
+
+    if (pick == Handle::none)
+        return;
+
+    draggedHandle = pick;
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+
+    for (bool isX : { true, false })
+        if (auto* attachment = attachmentFor (pick, isX))
+            attachment->beginGesture();
+
+    beginLinkedGestures();
+    repaint();
+}
+
+void PlateView::mouseDrag (const juce::MouseEvent& e)
+{
+    if (draggedHandle == Handle::none)
+        return;
+
+    const auto r = plateBounds();
+    if (r.isEmpty())
+        return;
+
+    const float px = std::clamp ((e.position.x - r.getX()) / r.getWidth(), minimumPosition, maximumPosition);
+    const float py = std::clamp ((e.position.y - r.getY()) / r.getHeight(), minimumPosition, maximumPosition);
+
+    switch (draggedHandle)
+    {
+        case Handle::driver:
+            driverX = px, driverY = py;
+            break;
+        case Handle::leftPickup:
+            pickLX = px, pickLY = py;
+            break;
+        case Handle::rightPickup:
+            pickRX = px, pickRY = py;
+            break;
+        case Handle::waterPool:
+            waterX = px, waterY = py;
+            break;
+        case Handle::none:
+            break;
+    }
+
+    if (auto* attachment = attachmentFor (draggedHandle, true))
+        attachment->setValueAsPartOfGesture (px);
+    if (auto* attachment = attachmentFor (draggedHandle, false))
+        attachment->setValueAsPartOfGesture (py);
+
+    if (linkedGesturesActive)
+    {
+        for (int other = 0; other < numBands; ++other)
+        {
+            if (other == band)
+                continue;
+
+            for (auto [isX, value] : { std::pair { true, px }, std::pair { false, py } })
+                if (auto* parameter = handleParameter (draggedHandle, isX, other))
+                    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+    }
+
+    repaint();
+}
+
+void PlateView::mouseUp (const juce::MouseEvent&)
+{
+    endDrag();
+}
+
+void PlateView::endDrag()
+{
+    if (draggedHandle == Handle::none)
+        return;
+
+    for (bool isX : { true, false })
+        if (auto* attachment = attachmentFor (draggedHandle, isX))
+            attachment->endGesture();
+
+    endLinkedGestures();
+    draggedHandle = Handle::none;
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    repaint();
+}
+
+void PlateView::beginLinkedGestures()
+{
+    if (!linked || linkedGesturesActive || draggedHandle == Handle::none)
+        return;
+
+    for (int other = 0; other < numBands; ++other)
+        if (other != band)
+            for (bool isX : { true, false })
+                if (auto* parameter = handleParameter (draggedHandle, isX, other))
+                    parameter->beginChangeGesture();
+
+    linkedGesturesActive = true;
+}
+
+void PlateView::endLinkedGestures()
+{
+    if (!linkedGesturesActive)
+        return;
+
+    for (int other = 0; other < numBands; ++other)
+        if (other != band)
+            for (bool isX : { true, false })
+                if (auto* parameter = handleParameter (draggedHandle, isX, other))
+                    parameter->endChangeGesture();
+
+    linkedGesturesActive = false;
+}
+
+void PlateView::timerCallback()
+{
+    if (!isShowing())
+        return;
+
+    sheenPhase = std::fmod (sheenPhase + 0.012f, twoPi);
+    wobblePhase = std::fmod (wobblePhase + 0.35f, twoPi);
+    wobbleAmount *= 0.88f;
+
+    // The sources read telemetry the audio thread writes; a non-finite reading is skipped rather than let
+    // into the smoothing, which would keep it for good.
+    if (water > 0.0f && sloshSource)
+    {
+        float x = sloshX, y = sloshY;
+        sloshSource (x, y);
+        if (std::isfinite (x) && std::isfinite (y))
+        {
+            sloshX += (x - sloshX) * 0.35f;
+            sloshY += (y - sloshY) * 0.35f;
+        }
+    }
+
+    if (orbit > 0.0f && orbitSource)
+    {
+        const float phase = orbitSource();
+        if (std::isfinite (phase))
+            orbitPhase = phase;
+    }
+
+    repaint();
+}
+
+juce::Font PlateView::themeFont (float height) const
+{
+    // A font finds its face through the default look-and-feel, not this view's: ask ours for the theme's
+    // face.
+    juce::Font font (getLookAndFeel().getTypefaceForFont (juce::Font (height, juce::Font::bold)));
+    font.setHeight (height);
+    return font;
+}
+
+void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
+{
+    cachedBounds = r;
+    cachedBackground = background;
+    cachedStiffness = stiffness;
+    cachedMaterial = material;
+    cachedBand = band;
+    ++faceBuilds;
+
+    const auto& metal = plateMaterial (material);
+    const float s = std::clamp (stiffness, 0.0f, 1.0f);
+
+    const juce::Point<float> size2d (r.getWidth(), r.getHeight());
+    if (size2d != textureSize || material != textureMaterial || band != textureBand)
+    {
+        textureSize = size2d;
+        textureMaterial = material;
+        textureBand = band;
+        texture = renderPlateTexture (r.getWidth(), r.getHeight(), band, material);
+        ++textureRenders;
+    }
+
+    const float inset = 0.016f * std::min (r.getWidth(), r.getHeight());
+    outline = buildPlateOutline ({ r.getX() + inset, r.getY() + inset,
+                                   std::max (r.getWidth() - 2.0f * inset, 0.0f),
+                                   std::max (r.getHeight() - 2.0f * inset, 0.0f) },
+                                 stiffness, inset, 50.0f, 12);
+
+    plateFill = plateFillGradient (material, stiffness, r.getTopLeft(), { r.getX(), r.getBottom() });
+    rimFill = rimGradient (material, r.getTopLeft(), { r.getX(), r.getBottom() + 4.0f });
+    highlightFill
+        = juce::ColourGradient (background.brighter (0.45f).withAlpha (0.12f * metal.highlight),
+                                r.getTopLeft(), background.withAlpha (0.0f), r.getBottomRight(), false);
+    sheenFill = sheenBandStops (material, stiffness, r.getTopLeft(), r.getBottomRight());
+
+    juce::Path brushLines;
+    for (float x = r.getX() + 2.0f; x < r.getX() + r.getWidth(); x += 1.7f)
+    {
+        const float a = 2.5f * (1.0f - s) * std::sin (0.13f * x);
+        brushLines.startNewSubPath (x, r.getY());
+        brushLines.cubicTo (x + a, r.getY() + 0.33f * r.getHeight(), x - a, r.getY() + 0.67f * r.getHeight(),
+                            x, r.getY() + r.getHeight());
+    }
+
+    // Strokes are cached as outlines: stroking several hundred curves each frame would dominate the paint.
+    brushStroke.clear();
+    juce::PathStrokeType (0.45f).createStrokedPath (brushStroke, brushLines);
+
+    for (size_t t = 1; t <= shadowStrokes.size(); ++t)
+    {
+        auto& stroke = shadowStrokes[t - 1];
+        stroke.clear();
+        juce::PathStrokeType (2.0f * static_cast<float> (t), juce::PathStrokeType::mitered,
+                              juce::PathStrokeType::butt)
+            .createStrokedPath (stroke, outline, juce::AffineTransform::translation (1.0f, 5.0f));
+    }
+
+    rimLineStroke.clear();
+    juce::PathStrokeType (1.2f).createStrokedPath (rimLineStroke, outline);
+}
+
+void PlateView::paint (juce::Graphics& g)
+{
+    const auto& theme = kovo_ui::themeFor (*this);
+    const auto r = plateBounds();
+    if (r.getWidth() <= 0.0f || r.getHeight() <= 0.0f)
+        return;
+
+    if (r != cachedBounds || theme.background != cachedBackground || !nearlyEqual (stiffness, cachedStiffness)
+        || material != cachedMaterial || band != cachedBand)
+        rebuildFace (r, theme.background);
+
+    const auto& metal = plateMaterial (material);
+    const float s = std::clamp (stiffness, 0.0f, 1.0f);
+    const auto ink = inkForMetal (plateBaseColour (material));
+
+    g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
+    for (auto t = shadowStrokes.size(); t > 0; --t)
+        g.fillPath (shadowStrokes[t - 1]);
+
+    g.setGradientFill (rimFill);
+    g.fillPath (outline, juce::AffineTransform::translation (0.0f, 4.0f));
+    g.setGradientFill (plateFill);
+    g.fillPath (outline);
+
+    {
+        juce::Graphics::ScopedSaveState clipToPlate (g);
+        g.reduceClipRegion (outline);
+
+        g.setGradientFill (highlightFill);
+        g.fillRect (r);
+
+        g.setColour (white.withAlpha (0.025f + 0.025f * metal.sheen));
+        g.fillPath (brushStroke);
+
+        const float centre = r.getX() + r.getWidth() * (0.5f + 0.22f * std::sin (sheenPhase))
+            + 3.0f * wobbleAmount * std::sin (wobblePhase);
+        const float halfWidth = r.getWidth() * (0.22f + 0.95f * metal.sheen + 0.1f * (1.0f - s));
+        sheenFill.point1 = { centre - halfWidth, r.getY() };
+        sheenFill.point2 = { centre + halfWidth, r.getY() + 0.25f * r.getHeight() };
+        g.setGradientFill (sheenFill);
+        g.fillRect (r);
+
+        g.setOpacity (1.0f);
+        g.drawImage (texture, r, juce::RectanglePlacement::stretchToFit);
+    }
+
+    g.setGradientFill (rimFill);
+    g.fillPath (rimLineStroke);
+
+    // The glow grows with the plate's decay time on a log scale up to the longest the parameters allow.
+    const float decayProduct = std::max (decay * bandDecay * metal.decayScale, 0.0f);
+    const float glow = std::clamp (std::log (1.0f + decayProduct) / std::log (1.0f + 86.4f), 0.0f, 1.0f);
+    g.setColour (theme.accent.withAlpha (0.03f + 0.2f * glow));
+    g.strokePath (outline, juce::PathStrokeType (1.5f + 2.0f * glow));
+
+    g.setColour (bandLabelColour);
+    drawBoldText (g, themeFont (9.0f), bandLabels[static_cast<size_t> (band)],
+                  r.toNearestInt().reduced (9, 6), juce::Justification::topRight);
+
+    if (orbit > 0.0f)
+    {
+        const float amount = std::clamp (orbit, 0.0f, 1.0f);
+        const float radius = 0.18f * amount * r.getHeight();
+        juce::Graphics::ScopedSaveState clipToPlateArea (g);
+        g.reduceClipRegion (r.toNearestInt());
+        drawOrbitRing (g, Handle::leftPickup, orbitPhase, radius, amount, ink);
+        drawOrbitRing (g, Handle::rightPickup, orbitPhase + pi, radius, amount, ink);
+    }
+
+    drawHandle (g, Handle::driver, driverColour, "D", ink);
+    drawHandle (g, Handle::leftPickup, pickupColour, "L", ink);
+    drawHandle (g, Handle::rightPickup, pickupColour, "R", ink);
+    drawWaterPool (g, r, theme.water, ink);
+}
+
+void PlateView::drawHandle (juce::Graphics& g, Handle handle, juce::Colour colour, const juce::String& letter,
+                            juce::Colour ink)
+{
+    const auto p = handlePosition (handle);
+    const auto box = squareAround (p, 7.0f);
+
+    if (handle == draggedHandle)
+    {
+        g.setColour (colour.withAlpha (static_cast<juce::uint8> (89)));
+        g.fillEllipse (squareAround (p, 12.0f));
+    }
+
+    g.setColour (colour);
+    g.fillRect (box);
+    g.setColour (ink);
+    strokeBox (g, box, 1.6f);
+
+    g.setColour (darkInk);
+    drawBoldText (g, themeFont (9.5f), letter, box.toNearestInt(), juce::Justification::centred);
+}
+
+void PlateView::drawOrbitRing (juce::Graphics& g, Handle handle, float phase, float radius, float amount,
+                               juce::Colour ink)
+{
+    const auto p = handlePosition (handle);
+    juce::Path ring;
+    ring.addEllipse (squareAround (p, radius));
+
+    const float dashes[] = { 4.0f, 3.0f };
+    juce::Path thin, thick;
+    juce::PathStrokeType (1.2f).createDashedStroke (thin, ring, dashes, 2);
+    juce::PathStrokeType (2.8f).createDashedStroke (thick, ring, dashes, 2);
+
+    g.setColour (ink.withAlpha (0.5f + 0.3f * amount));
+    g.fillPath (thick);
+    g.setColour (pickupColour);
+    g.fillPath (thin);
+
+    const juce::Rectangle<float> dot (p.x + radius * std::cos (phase) - 2.6f,
+                                      p.y + radius * std::sin (phase) - 2.6f, 5.2f, 5.2f);
+    g.setColour (pickupColour.brighter (0.45f).withAlpha (0.95f * amount));
+    g.fillEllipse (dot);
+    g.setColour (ink.withAlpha (0.9f * amount));
+    g.drawEllipse (dot, 1.0f);
+}
+
+void PlateView::drawWaterPool (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour waterColour,
+                               juce::Colour ink)
+{
+    const auto p = handlePosition (Handle::waterPool);
+    const auto box = squareAround (p, 7.0f);
+    const float amount = std::clamp (water, 0.0f, 1.0f);
+    const bool wet = water > 0.0f;
+
+    if (draggedHandle == Handle::waterPool)
+    {
+        g.setColour (waterColour.withAlpha (static_cast<juce::uint8> (89)));
+        g.fillEllipse (squareAround (p, 12.0f));
+    }
+
+    if (wet)
+    {
+        // The level line runs to the right of the pool, or to the left where the plate ends too soon.
+        const float far = waterX + 0.18f > 0.95f ? waterX - 0.18f : waterX + 0.18f;
+        const float farX = r.getX() + r.getWidth() * std::clamp (far, minimumPosition, maximumPosition);
+
+        juce::Graphics::ScopedSaveState clipToPlate (g);
+        g.reduceClipRegion (outline);
+
+        const juce::Line<float> level (p, { farX, p.y });
+        g.setColour (ink.withAlpha (0.7f + 0.3f * amount));
+        g.drawLine (level, 3.2f);
+        g.setColour (waterColour.withAlpha (0.75f + 0.25f * amount));
+        g.drawLine (level, 1.0f);
+
+        const float blobX = std::clamp (waterX + (far - waterX) * sloshX, minimumPosition, maximumPosition);
+        const float diameter = 14.0f * (0.35f + 0.4f * sloshY);
+        const float left = r.getX() + r.getWidth() * blobX - diameter / 2.0f;
+        const float top = p.y - diameter / 2.0f;
+        const float haloSide = std::max (diameter + 4.0f, 0.0f);
+
+        g.setColour (waterColour.withAlpha (0.08f + 0.2f * amount));
+        g.fillEllipse (left - 2.0f, top - 2.0f, haloSide, haloSide);
+        g.setColour (waterColour.brighter (0.25f).withAlpha (0.5f + 0.4f * amount));
+        g.fillEllipse (left, top, diameter, diameter);
+        g.setColour (ink.withAlpha (0.75f + 0.25f * amount));
+        g.drawEllipse (left, top, diameter, diameter, 1.2f);
+    }
+
+    g.setColour (waterColour.withAlpha (wet ? 1.0f : 0.3f));
+    g.fillRect (box);
+    g.setColour (wet ? ink : ink.withAlpha (static_cast<juce::uint8> (217)));
+    strokeBox (g, box, wet ? 1.6f : 1.4f);
+
+    g.setColour (wet ? darkInk : ink.withAlpha (static_cast<juce::uint8> (217)));
+    drawBoldText (g, themeFont (9.5f), "W", box.toNearestInt(), juce::Justification::centred);
+}
+
+} // namespace brevaro

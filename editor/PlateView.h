@@ -1,0 +1,178 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace brevaro
+{
+
+/** The large picture of the focused plate: a sheet of metal at the plate's size, shape and stiffness, with
+   the driver (D), the two pickups (L, R) and the water pool (W) as handles the user drags across it. A drag
+    writes the band's two position parameters of that handle as one gesture (with LINK PLATES on, the other
+    three bands' too). A 33 ms timer sweeps the sheen, settles the wobble that follows a stiffness change and
+    follows the engine's water slosh and pickup orbit through two sources the editor installs. */
+class PlateView : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
+{
+public:
+    /** The draggable handles, in picking order (a later one wins a tie). */
+    enum class Handle : int
+    {
+        none = 0,
+        driver = 1,
+        leftPickup = 2,
+        rightPickup = 3,
+        waterPool = 4
+    };
+
+    /** Binds to the processor's parameter state, which must outlive the view, and shows band 0. */
+    explicit PlateView (juce::AudioProcessorValueTreeState& apvts);
+
+    /** Ends a drag in progress (closing its gestures) before letting go of the parameters. */
+    ~PlateView() override;
+
+    /** Shows and edits band 0..3; any other value is ignored. A drag in progress ends first. */
+    void setBand (int band);
+
+    /** LINK PLATES: while on, handle drags also write the other three bands. Switching it during a drag opens
+        or closes the other bands' gestures at once. */
+    void setLinked (bool linked);
+
+    /** Installs the source of the live water slosh position (x and y, 0..1), polled by the timer while water
+        is on. It is called on the message thread and must not block. */
+    void setSloshSource (std::function<void (float& x, float& y)> source);
+
+    /** Installs the source of the live pickup orbit phase (radians), polled by the timer while orbit is on.
+     */
+    void setOrbitSource (std::function<float()> source);
+
+    /** The plate rectangle in this view's coordinates, centred; empty when the view is too small. */
+    juce::Rectangle<float> plateBounds() const;
+
+    /** The centre of a handle in this view's coordinates; the plate's centre for Handle::none. */
+    juce::Point<float> handlePosition (Handle handle) const;
+
+    /** The focused band, 0..3. */
+    int getBand() const noexcept { return band; }
+
+    /** The handle being dragged, or Handle::none. */
+    Handle getDraggedHandle() const noexcept { return draggedHandle; }
+
+    /** Where the sweeping sheen is, radians; it advances only while the view is showing. */
+    float getSheenPhase() const noexcept { return sheenPhase; }
+
+    /** The smoothed water slosh position the pool's blob shows. */
+    juce::Point<float> getSloshPosition() const noexcept { return { sloshX, sloshY }; }
+
+    /** The last orbit phase read from the orbit source. */
+    float getOrbitPhase() const noexcept { return orbitPhase; }
+
+    /** Strength of the sheen's wobble after a stiffness change, 0..1. */
+    float getWobbleAmount() const noexcept { return wobbleAmount; }
+
+    /** How often the face drawing (outline, gradients, brushed lines) and the texture were rebuilt. */
+    int getFaceBuildCount() const noexcept { return faceBuilds; }
+    int getTextureRenderCount() const noexcept { return textureRenders; }
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void timerCallback() override;
+
+private:
+    /** A band parameter the view mirrors; the order is the order setBand attaches them in. */
+    enum Mirror : int
+    {
+        driverXMirror,
+        driverYMirror,
+        pickLXMirror,
+        pickLYMirror,
+        pickRXMirror,
+        pickRYMirror,
+        waterMirror,
+        waterXMirror,
+        waterYMirror,
+        orbitMirror,
+        shapeMirror,
+        stiffnessMirror,
+        sizeMirror,
+        bandDecayMirror,
+        materialMirror,
+        numMirrors
+    };
+
+    juce::ParameterAttachment* attachmentFor (Handle handle, bool isX) const;
+    juce::RangedAudioParameter* handleParameter (Handle handle, bool isX, int forBand) const;
+    void attachBand();
+    void beginLinkedGestures();
+    void endLinkedGestures();
+    void endDrag();
+    void startAnimation();
+    void onStiffnessChanged (float value);
+
+    void rebuildFace (juce::Rectangle<float> r, juce::Colour background);
+    void drawHandle (juce::Graphics& g, Handle handle, juce::Colour colour, const juce::String& letter,
+                     juce::Colour ink);
+    void drawOrbitRing (juce::Graphics& g, Handle handle, float phase, float radius, float amount,
+                        juce::Colour ink);
+    void drawWaterPool (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour waterColour,
+                        juce::Colour ink);
+    juce::Font themeFont (float height) const;
+
+    juce::AudioProcessorValueTreeState& apvts;
+
+    // Mirrors of the focused band's parameters and the global decay, in plain units.
+    float driverX = 0.53f, driverY = 0.71f;
+    float pickLX = 0.23f, pickLY = 0.38f;
+    float pickRX = 0.87f, pickRY = 0.54f;
+    float waterX = 0.5f, waterY = 0.5f;
+    float water = 0.0f;
+    float orbit = 0.0f;
+    float shape = 2.0f;
+    float size = 0.5f;
+    float stiffness = 1.0f;
+    float bandDecay = 1.0f;
+    int material = 0;
+    float decay = 3.0f;
+
+    int band = 0;
+    Handle draggedHandle = Handle::none;
+    bool linked = false;
+    bool linkedGesturesActive = false;
+
+    std::unique_ptr<juce::ParameterAttachment> decayAttachment;
+    std::array<std::unique_ptr<juce::ParameterAttachment>, numMirrors> bandAttachments;
+
+    // Animation.
+    float sheenPhase = 0.0f;
+    float wobblePhase = 0.0f;
+    float wobbleAmount = 0.0f;
+    std::function<void (float&, float&)> sloshSource;
+    float sloshX = 0.5f, sloshY = 0.75f;
+    std::function<float()> orbitSource;
+    float orbitPhase = 0.0f;
+
+    // The face drawing, keyed on exactly what it is drawn from. The texture depends on neither the theme nor
+    // the stiffness, so it has its own, narrower key: a stiffness automation must not re-render it.
+    juce::Rectangle<float> cachedBounds;
+    juce::Colour cachedBackground;
+    float cachedStiffness = -1.0f;
+    int cachedMaterial = -1, cachedBand = -1;
+    juce::Point<float> textureSize;
+    int textureMaterial = -1, textureBand = -1;
+    juce::Image texture;
+    juce::Path outline;
+    juce::Path brushStroke;
+    std::array<juce::Path, 6> shadowStrokes;
+    juce::Path rimLineStroke;
+    juce::ColourGradient plateFill, rimFill, highlightFill, sheenFill;
+    int faceBuilds = 0, textureRenders = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlateView)
+};
+
+} // namespace brevaro
