@@ -1,4 +1,5 @@
-# The two deliverables: the VST3 plug-in and the standalone program, both around brevaro_processor.
+# The two deliverables: the VST3 plug-in and the standalone program, both around brevaro_processor and the
+# editor window (brevaro_editor, which also holds the processor's creation function).
 # The JUCE modules come compiled from brevaro_juce (through brevaro_processor); juce_add_plugin only adds
 # the format wrappers.
 
@@ -19,4 +20,4 @@ juce_add_plugin(Brevaro
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-target_link_libraries(Brevaro PRIVATE brevaro_processor)
+target_link_libraries(Brevaro PRIVATE brevaro_editor brevaro_processor)

@@ -110,6 +110,109 @@ juce::Typeface::Ptr KovoLookAndFeel::getTypefaceForFont (const juce::Font& font)
     return juce::LookAndFeel::getTypefaceForFont (font);
 }
 
+juce::Font KovoLookAndFeel::withThemeFace (const juce::Font& requested)
+{
+    juce::Font font (getTypefaceForFont (requested));
+    font.setHeight (requested.getHeight());
+    font.setHorizontalScale (requested.getHorizontalScale());
+    font.setExtraKerningFactor (requested.getExtraKerningFactor());
+    font.setUnderline (requested.isUnderlined());
+    return font;
+}
+
+juce::Font KovoLookAndFeel::getThemeFont (float height)
+{
+    return withThemeFace (juce::Font (height));
+}
+
+juce::Font KovoLookAndFeel::getLabelFont (juce::Label& label)
+{
+    return withThemeFace (label.getFont());
+}
+
+juce::Font KovoLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    return withThemeFace (juce::LookAndFeel_V4::getTextButtonFont (button, buttonHeight));
+}
+
+juce::Font KovoLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return withThemeFace (juce::LookAndFeel_V4::getComboBoxFont (box));
+}
+
+juce::Font KovoLookAndFeel::getPopupMenuFont()
+{
+    return withThemeFace (juce::LookAndFeel_V4::getPopupMenuFont());
+}
+
+void KovoLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                  const juce::String& sectionName)
+{
+    // The framework's header asks for the bold menu font, which would lose the face.
+    g.setFont (getPopupMenuFont());
+    g.setColour (findColour (juce::PopupMenu::headerTextColourId));
+    g.drawFittedText (sectionName, area.getX() + 12, area.getY(), area.getWidth() - 16,
+                      static_cast<int> (static_cast<float> (area.getHeight()) * 0.8f),
+                      juce::Justification::bottomLeft, 1);
+}
+
+juce::Font KovoLookAndFeel::getSliderPopupFont (juce::Slider& slider)
+{
+    return withThemeFace (juce::LookAndFeel_V4::getSliderPopupFont (slider));
+}
+
+juce::Font KovoLookAndFeel::getAlertWindowTitleFont()
+{
+    return withThemeFace (juce::LookAndFeel_V4::getAlertWindowTitleFont());
+}
+
+juce::Font KovoLookAndFeel::getAlertWindowMessageFont()
+{
+    return withThemeFace (juce::LookAndFeel_V4::getAlertWindowMessageFont());
+}
+
+juce::Font KovoLookAndFeel::getAlertWindowFont()
+{
+    return withThemeFace (juce::LookAndFeel_V4::getAlertWindowFont());
+}
+
+juce::TextLayout KovoLookAndFeel::layoutTooltip (const juce::String& text, juce::Colour colour)
+{
+    // The framework's tooltip layout (13 px, balanced lines up to 400 px), in the theme's face.
+    juce::AttributedString string;
+    string.setJustification (juce::Justification::centred);
+    string.append (text, getThemeFont (13.0f), colour);
+
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (string, 400.0f);
+    return layout;
+}
+
+juce::Rectangle<int> KovoLookAndFeel::getTooltipBounds (const juce::String& tipText,
+                                                        juce::Point<int> screenPos,
+                                                        juce::Rectangle<int> parentArea)
+{
+    const auto layout = layoutTooltip (tipText, juce::Colours::black);
+    const auto w = static_cast<int> (layout.getWidth() + 14.0f);
+    const auto h = static_cast<int> (layout.getHeight() + 6.0f);
+
+    return juce::Rectangle<int> (
+               screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+               screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
+        .constrainedWithin (parentArea);
+}
+
+void KovoLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const juce::Rectangle<float> bounds (static_cast<float> (width), static_cast<float> (height));
+    constexpr float cornerSize = 5.0f;
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f, 0.5f), cornerSize, 1.0f);
+    layoutTooltip (text, findColour (juce::TooltipWindow::textColourId)).draw (g, bounds);
+}
+
 void KovoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
                                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
@@ -151,10 +254,7 @@ void KovoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b
 
     // The face is asked of this look-and-feel directly, so the text follows the theme even where this is
     // not the application's default look-and-feel.
-    const juce::Font requested (9.5f, juce::Font::bold);
-    juce::Font font (getTypefaceForFont (requested));
-    font.setHeight (9.5f);
-    g.setFont (font);
+    g.setFont (withThemeFace (juce::Font (9.5f, juce::Font::bold)));
     g.setColour (on ? white : theme.text);
 
     auto textArea = button.getLocalBounds();
@@ -218,6 +318,14 @@ const Theme& themeFor (const juce::Component& component)
         return kovo->getTheme();
 
     return fallbackTheme();
+}
+
+juce::Font themeFontFor (const juce::Component& component, float height)
+{
+    if (auto* kovo = dynamic_cast<KovoLookAndFeel*> (&component.getLookAndFeel()))
+        return kovo->getThemeFont (height);
+
+    return juce::Font (height);
 }
 
 } // namespace kovo_ui

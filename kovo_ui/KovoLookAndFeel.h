@@ -27,6 +27,37 @@ public:
     /** The theme's embedded face for every font, whatever family, style or size the font asks for. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
+    /** The theme's face at the requested font's height, horizontal scale and kerning. A font finds its face
+        through the application's default look-and-feel, not through the one painting it, so every text this
+        look-and-feel draws is given its face explicitly. The embedded faces have one weight: bold requests
+        come out in the face's regular weight. */
+    juce::Font withThemeFace (const juce::Font& requested);
+
+    /** The theme's face at a height. */
+    juce::Font getThemeFont (float height);
+
+    /** A label's own font in the theme's face (also the font of its text editor while it is edited). */
+    juce::Font getLabelFont (juce::Label& label) override;
+    /** The framework's button font, in the theme's face. */
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    /** The framework's combo-box font, in the theme's face. */
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+    /** The framework's menu font, in the theme's face. */
+    juce::Font getPopupMenuFont() override;
+    /** A menu's section header in the theme's face. */
+    void drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName) override;
+    /** The framework's slider pop-up font, in the theme's face. */
+    juce::Font getSliderPopupFont (juce::Slider& slider) override;
+    /** The framework's alert-window fonts, in the theme's face. */
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+    /** Tooltips laid out and drawn in the theme's face. */
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+
     /** A rounded pill with a small check box at its left. */
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
@@ -45,6 +76,7 @@ public:
 private:
     void applyTheme();
     juce::Typeface::Ptr& faceSlotFor (const juce::String& fontName, const void*& data, size_t& size);
+    juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour);
 
     // The four knob drawings (KnobStyles.cpp); angles follow the framework's rotary convention.
     static void drawArcKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float angle,
@@ -70,5 +102,9 @@ private:
 /** The theme of the look-and-feel that paints a component, or fallbackTheme() if that is not a
     KovoLookAndFeel. The reference follows later setTheme calls on that look-and-feel. */
 const Theme& themeFor (const juce::Component& component);
+
+/** A font of the given height in the face of the theme that paints a component (the framework's default
+    face where no KovoLookAndFeel paints it). For text a component draws itself. */
+juce::Font themeFontFor (const juce::Component& component, float height);
 
 } // namespace kovo_ui

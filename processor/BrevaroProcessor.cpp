@@ -11,13 +11,14 @@
 namespace brevaro
 {
 
-BrevaroProcessor::BrevaroProcessor()
+BrevaroProcessor::BrevaroProcessor (EditorFactory factory)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                           .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false))
     , apvts (*this, nullptr, "Brevaro", createParameterLayout())
     , parameterValues (apvts)
+    , editorFactory (factory)
 {
 }
 
@@ -165,6 +166,9 @@ bool BrevaroProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* BrevaroProcessor::createEditor()
 {
+    if (editorFactory != nullptr)
+        return editorFactory (*this);
+
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
@@ -249,10 +253,3 @@ bool BrevaroProcessor::pullSpectrumBlock (float* left, float* right) noexcept
 }
 
 } // namespace brevaro
-
-//======================================================================================================================
-// The plug-in wrappers (VST3 and standalone) create the processor through this function.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new brevaro::BrevaroProcessor();
-}

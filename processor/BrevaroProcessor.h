@@ -26,7 +26,13 @@ public:
     /** Samples per spectrum block handed to the editor. */
     static constexpr int spectrumBlockSize = 2048;
 
-    BrevaroProcessor();
+    /** Makes the window createEditor returns. The processor library knows no window: the plug-in, which
+        links the editor, passes its factory in. */
+    using EditorFactory = juce::AudioProcessorEditor* (*)(BrevaroProcessor&);
+
+    /** A processor whose createEditor uses the given factory; without one (the processor's own tests) it
+        gives the framework's generic parameter editor. */
+    explicit BrevaroProcessor (EditorFactory editorFactory = nullptr);
     ~BrevaroProcessor() override;
 
     /** "Brevaro". */
@@ -53,7 +59,7 @@ public:
     /** No MIDI leaves the plug-in. */
     bool producesMidi() const override;
 
-    /** A new editor on this processor; the framework owns it. */
+    /** A new editor on this processor, made by the editor factory; the framework owns it. */
     juce::AudioProcessorEditor* createEditor() override;
 
     /** Always true. */
@@ -133,6 +139,8 @@ public:
 
 private:
     void scanMidi (const juce::MidiBuffer& midi) noexcept;
+
+    EditorFactory editorFactory;
     void publishTelemetry() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevaroProcessor)

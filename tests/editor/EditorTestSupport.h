@@ -1,0 +1,237 @@
+#pragma once
+
+// Shared by the editor tests: a processor with its window, per-user folders redirected to a temporary folder,
+// reaching the window's private parts, and snapshots written as PNG files for a person to look at.
+
+#include "editor/PlateEditor.h"
+#include "support/juce/DesktopTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace brevaro
+{
+
+/** The window's private members and operations, for tests. Each editor issue adds what its tests need. */
+struct PlateEditorTestAccess
+{
+    explicit PlateEditorTestAccess (PlateEditor& e)
+        : editor (e)
+    {
+    }
+
+    PlateEditor& editor;
+
+    juce::Component& canvas() const { return editor.canvas; }
+    kovo_ui::KovoLookAndFeel& lookAndFeel() const { return editor.lookAndFeel; }
+    juce::Label& titleLabel() const { return editor.titleLabel; }
+    juce::Label& updateStatusLabel() const { return editor.updateStatusLabel; }
+    juce::Label& hintLabel() const { return editor.hintLabel; }
+    juce::Label& bandPlatesLabel() const { return editor.bandPlatesLabel; }
+    juce::Label& plateLabel() const { return editor.plateLabel; }
+    juce::Label& focusedControlsLabel() const { return editor.focusedControlsLabel; }
+    juce::Label& globalLabel() const { return editor.globalLabel; }
+    juce::TextButton& helpButton() const { return editor.helpButton; }
+    juce::TextButton& checkUpdatesButton() const { return editor.checkUpdatesButton; }
+    juce::TextButton& applyMetalButton() const { return editor.applyMetalButton; }
+    juce::ToggleButton& linkToggle() const { return editor.linkToggle; }
+    kovo_ui::PresetBar* presetBar() const { return editor.presetBar.get(); }
+    PlateEditor::LevelMeter* inputMeter() const { return editor.inputMeter.get(); }
+    PlateEditor::LevelMeter* outputMeter() const { return editor.outputMeter.get(); }
+    PlateEditor::LimitLed* limitLed() const { return editor.limitLed.get(); }
+    PlateEditor::Knob* globalKnob (int k) const { return editor.globalKnobs[k].get(); }
+    PlateEditor::Knob* focusedKnob (int k) const { return editor.focusedKnobs[k].get(); }
+    PlateEditor::ContextMenuCatcher* contextMenuCatcher() const { return editor.contextMenuCatcher.get(); }
+    juce::Rectangle<int> panelBounds (int i) const { return editor.panelBounds[i]; }
+    juce::Rectangle<int> thumbnailBounds (int i) const { return editor.thumbnailBounds[i]; }
+    const std::vector<int>& programOrder() const { return editor.programOrder; }
+
+    void showZoomMenu (juce::Point<int> screenPosition) const { editor.showZoomMenu (screenPosition); }
+    void handleZoomMenuResult (int itemId) const { editor.handleZoomMenuResult (itemId); }
+    void setTheme (const juce::String& themeId) const { editor.setTheme (themeId); }
+    void timerCallback() const { editor.timerCallback(); }
+};
+
+namespace test
+{
+
+/** Points HOME and XDG_CONFIG_HOME at a fresh temporary folder for its lifetime, so that the editor settings
+    file and the user presets of a test never touch the real ones; restores both afterwards. */
+class ScopedUserFolders
+{
+public:
+    ScopedUserFolders()
+        : root (juce::File::createTempFile ("brevaro-editor-home"))
+        , oldHome (read ("HOME"))
+        , oldConfigHome (read ("XDG_CONFIG_HOME"))
+    {
+        root.createDirectory();
+        home().createDirectory();
+        configHome().createDirectory();
+        ::setenv ("HOME", home().getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", configHome().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedUserFolders()
+    {
+        restore ("HOME", oldHome);
+        restore ("XDG_CONFIG_HOME", oldConfigHome);
+        root.deleteRecursively();
+    }
+
+    ScopedUserFolders (const ScopedUserFolders&) = delete;
+    ScopedUserFolders& operator= (const ScopedUserFolders&) = delete;
+
+    juce::File home() const { return root.getChildFile ("home"); }
+    juce::File configHome() const { return root.getChildFile ("config"); }
+
+    /** Where the editor keeps its settings file while this lives. */
+    juce::File settingsFile() const
+    {
+        return configHome().getChildFile ("Brevaro").getChildFile ("Brevaro UI.settings");
+    }
+
+    /** Writes the settings file with the given keys (a missing optional leaves the key out). */
+    void writeSettings (std::optional<juce::String> zoom, std::optional<juce::String> theme) const
+    {
+        juce::XmlElement properties ("PROPERTIES");
+        const auto add = [&properties] (const char* key, const juce::String& value)
+        {
+            auto* entry = properties.createNewChildElement ("VALUE");
+            entry->setAttribute ("name", key);
+            entry->setAttribute ("val", value);
+        };
+        if (zoom.has_value())
+            add ("zoom", *zoom);
+        if (theme.has_value())
+            add ("theme", *theme);
+        settingsFile().getParentDirectory().createDirectory();
+        properties.writeTo (settingsFile());
+    }
+
+    /** A key of the settings file, or nothing when the file or the key is missing. */
+    std::optional<juce::String> readSetting (const char* key) const
+    {
+        if (auto xml = juce::parseXML (settingsFile()))
+            for (auto* entry : xml->getChildWithTagNameIterator ("VALUE"))
+                if (entry->getStringAttribute ("name") == key)
+                    return entry->getStringAttribute ("val");
+        return std::nullopt;
+    }
+
+private:
+    static std::optional<std::string> read (const char* name)
+    {
+        if (const auto* value = std::getenv (name))
+            return std::string (value);
+        return std::nullopt;
+    }
+
+    static void restore (const char* name, const std::optional<std::string>& value)
+    {
+        if (value.has_value())
+            ::setenv (name, value->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    juce::File root;
+    std::optional<std::string> oldHome, oldConfigHome;
+};
+
+/** Where snapshots go: the build tree's test-artifacts/editor folder. */
+inline juce::File artifactFolder()
+{
+    auto folder = juce::File (BREVARO_TEST_ARTIFACTS).getChildFile ("editor");
+    folder.createDirectory();
+    return folder;
+}
+
+/** Renders a component with its children at its own size (scale 1) into an image. */
+inline juce::Image render (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+/** Writes an image as artifactFolder()/name.png. */
+inline void writePng (const juce::Image& image, const juce::String& name)
+{
+    const auto file = artifactFolder().getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+/** Renders a component and writes the PNG; returns the image. */
+inline juce::Image snapshot (juce::Component& component, const juce::String& name)
+{
+    auto image = render (component);
+    writePng (image, name);
+    return image;
+}
+
+/** How far apart two colours are: the largest difference of their red, green, blue and alpha bytes. */
+inline int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+}
+
+/** A processor and its window, with the user's folders redirected; the editor is made by the product's own
+    factory, as the plug-in makes it. Tests that need a display put the window on the desktop with
+    showOnDesktop(). */
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        closeEditor();
+        window.reset();
+    }
+
+    /** Opens the window (closing any earlier one). */
+    PlateEditor& openEditor()
+    {
+        closeEditor();
+        editor.reset (dynamic_cast<PlateEditor*> (processor.createEditorIfNeeded()));
+        if (editor == nullptr)
+            throw std::runtime_error ("createEditor did not make a PlateEditor");
+        return *editor;
+    }
+
+    /** Closes the window as a host does: destroys it, then tells the processor. */
+    void closeEditor()
+    {
+        if (editor != nullptr)
+        {
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+    }
+
+    /** Puts the open window on the (virtual) desktop, as a host's window would hold it. */
+    void showOnDesktop()
+    {
+        ignoreXErrors();
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (true);
+        pumpMessages();
+    }
+
+    PlateEditorTestAccess access() { return PlateEditorTestAccess (*editor); }
+
+    juce::var stateProperty (const char* name) const { return processor.apvts.state.getProperty (name); }
+
+    ScopedUserFolders folders;
+    BrevaroProcessor processor { &createPlateEditor };
+    std::unique_ptr<PlateEditor> editor;
+    std::unique_ptr<juce::Component> window;
+};
+
+} // namespace test
+} // namespace brevaro
