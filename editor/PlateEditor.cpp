@@ -429,10 +429,15 @@ void PlateEditor::drawPanel (juce::Graphics& g, juce::Rectangle<int> bounds) con
                             std::max (0.0f, area.getHeight() - 1.0f), 6.0f, 1.0f);
 }
 
+juce::Rectangle<int> PlateEditor::designAreaInWindow (juce::Rectangle<int> designArea) const
+{
+    return designArea.toFloat().transformedBy (canvas.getTransform()).getSmallestIntegerContainer();
+}
+
 void PlateEditor::repaintDesignArea (juce::Rectangle<int> designArea)
 {
     // Design pixels are scaled by the canvas: repainting them unscaled would leave stale pixels below zoom 1.
-    repaint (designArea.toFloat().transformedBy (canvas.getTransform()).getSmallestIntegerContainer());
+    repaint (designAreaInWindow (designArea));
 }
 
 //======================================================================================================================

@@ -69,6 +69,7 @@ private:
     void addSectionLabel (juce::Label& label, const juce::String& text);
     void applyThemeColours();
     void drawPanel (juce::Graphics& g, juce::Rectangle<int> bounds) const;
+    juce::Rectangle<int> designAreaInWindow (juce::Rectangle<int> designArea) const;
     void repaintDesignArea (juce::Rectangle<int> designArea);
     static void layoutKnobRow (std::unique_ptr<Knob>* knobs, juce::Rectangle<int> area, int first, int count);
     static void disableClickFocus (juce::Component& component);

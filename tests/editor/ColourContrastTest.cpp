@@ -23,7 +23,8 @@ TEST (ColourContrast, PreferredThatReachesTheMinimumWinsOverEveryCandidate)
 
 TEST (ColourContrast, FirstCandidateThatReachesTheMinimumIsChosen)
 {
-    EXPECT_EQ (pickContrastingColour (black, 4.5, darkGrey, { darkGrey.brighter (0.1f), white, midGrey }), white);
+    EXPECT_EQ (pickContrastingColour (black, 4.5, darkGrey, { darkGrey.brighter (0.1f), white, midGrey }),
+               white);
 }
 
 TEST (ColourContrast, WithoutAWinnerTheHighestRatioIsChosenAndTiesKeepTheEarlierColour)
@@ -52,7 +53,8 @@ TEST (ColourContrast, TranslucentAndTransparentColoursCountAsComposited)
     EXPECT_EQ (pickContrastingColour (white, 1.5, juce::Colours::transparentBlack, { black }), black);
     // A half-transparent white on black is a mid grey: not enough for 7:1, so the candidate wins.
     EXPECT_EQ (pickContrastingColour (black, 7.0, white.withAlpha (0.5f), { white }), white);
-    EXPECT_EQ (pickContrastingColour (black, 4.5, white.withAlpha (0.5f), { midGrey }), white.withAlpha (0.5f));
+    EXPECT_EQ (pickContrastingColour (black, 4.5, white.withAlpha (0.5f), { midGrey }),
+               white.withAlpha (0.5f));
 }
 
 TEST (ColourContrast, InkForMetalIsNearBlackOnLightMetalAndWhiteOnDarkMetal)

@@ -50,6 +50,10 @@ struct PlateEditorTestAccess
     juce::Rectangle<int> thumbnailBounds (int i) const { return editor.thumbnailBounds[i]; }
     const std::vector<int>& programOrder() const { return editor.programOrder; }
 
+    juce::Rectangle<int> designAreaInWindow (juce::Rectangle<int> area) const
+    {
+        return editor.designAreaInWindow (area);
+    }
     void showZoomMenu (juce::Point<int> screenPosition) const { editor.showZoomMenu (screenPosition); }
     void handleZoomMenuResult (int itemId) const { editor.handleZoomMenuResult (itemId); }
     void setTheme (const juce::String& themeId) const { editor.setTheme (themeId); }

@@ -287,6 +287,16 @@ TEST_F (PlateEditorTest, LinkBracketJoinsTheActivePlatesWhileLinkIsOn)
     EXPECT_LE (colourDistance (image.getPixelAt (863, 74), bracket), 3); // the fourth plate's tick
 }
 
+TEST_F (PlateEditorTest, DesignAreasAreRepaintedWhereTheZoomPutsThem)
+{
+    auto& e = openEditor();
+    const juce::Rectangle<int> platePanel (12, 196, 572, 276);
+    e.setSize (700, 547);
+    EXPECT_EQ (access().designAreaInWindow (platePanel), juce::Rectangle<int> (8, 137, 401, 194));
+    e.setSize (2000, 1564);
+    EXPECT_EQ (access().designAreaInWindow (platePanel), juce::Rectangle<int> (24, 392, 1144, 552));
+}
+
 TEST_F (PlateEditorTest, ChoosingASkinRethemesTheWindowAndGoesToTheStateAndTheFile)
 {
     auto& e = openEditor();
