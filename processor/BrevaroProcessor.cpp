@@ -44,6 +44,9 @@ void BrevaroProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 {
     const juce::ScopedNoDenormals noDenormals;
 
+    // Before the snapshot, so that a restore that followed a program change is what this block plays.
+    settleRestoreAfterProgram();
+
     // A local snapshot read through pointers resolved at construction: no lookup, lock or heap memory.
     const EngineSettings settings = readParameters (parameterValues);
     engine.setParameters (settings);
@@ -105,6 +108,14 @@ void BrevaroProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         pushSpectrumSample (outL[i], outR[i]);
 
     publishTelemetry();
+}
+
+void BrevaroProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A host may restore a project with the plug-in bypassed: it must still end up holding the restored
+    // values.
+    settleRestoreAfterProgram();
+    AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
 void BrevaroProcessor::scanMidi (const juce::MidiBuffer& midi) noexcept

@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -46,9 +47,15 @@ public:
     void releaseResources() override;
 
     /** One host block: snapshot, MIDI, input meter, engine, output meter, spectrum feed, telemetry.
-        Real-time safe: no lock and no heap memory. */
+        Real-time safe: no heap memory, and no lock except in the first block after a restore that followed a
+        program change, which announces the restored values again (see settleRestoreAfterProgram). */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using AudioProcessor::processBlock;
+
+    /** The framework's bypassed processing, after the same settling of a restore that processBlock starts
+        with (see settleRestoreAfterProgram). */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlockBypassed;
 
     /** The longest tail any metal can ring for, whatever the parameters. */
     double getTailLengthSeconds() const override;
@@ -142,6 +149,25 @@ private:
 
     EditorFactory editorFactory;
     void publishTelemetry() noexcept;
+
+    // A host reopening a project may choose the saved program and then restore the saved state, both before
+    // the next block. The program's announcements reach such a host only with that block (the VST3 wrapper
+    // reports changes made off its message thread at the end of a block, and hosts queue edits until their
+    // next block), while a restore is announced to no host: the host would take the program's values over the
+    // restored ones, play them and save them. So a restore that lands in that window keeps the restored
+    // values that differ from the program's, and the next block tells the host those values once more.
+    void rememberProgramValues();
+    void keepRestoredValuesForTheNextBlock();
+    void settleRestoreAfterProgram();
+
+    // Normalised values the last program change left, as the parameters read them back.
+    std::array<std::atomic<float>, numParameters> programValues {};
+    // Restored values the next block announces again; NaN where the restore matched the program.
+    std::array<std::atomic<float>, numParameters> restoredValues {};
+    std::atomic<bool> programAwaitingBlock {
+        false
+    }; // a program was announced and no block has started since
+    std::atomic<bool> restoreAwaitingBlock { false }; // restoredValues holds values for the next block
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevaroProcessor)
 };

@@ -141,6 +141,7 @@ void BrevaroProcessor::setStateInformation (const void* data, int sizeInBytes)
     apvts.replaceState (tree);
     currentProgram.exchange (selected ? program : 0);
     programSelected.exchange (selected);
+    keepRestoredValuesForTheNextBlock();
 }
 
 void BrevaroProcessor::migrateLegacyDecaySlope (juce::ValueTree& tree)

@@ -7,6 +7,8 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -104,9 +106,16 @@ protected:
         formats.getFormat (0)->findAllTypesForFile (descriptions, pluginBundle.getFullPathName());
         ASSERT_EQ (descriptions.size(), 1);
 
+        instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance()
+    {
         juce::String error;
-        instance = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
-        ASSERT_NE (instance, nullptr) << error;
+        auto created = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
+        EXPECT_NE (created, nullptr) << error;
+        return created;
     }
 
     juce::AudioPluginFormatManager formats;
@@ -199,5 +208,49 @@ TEST_F (HostedProgramsTest, AProgramChosenThroughTheHostMovesTheParameters)
     EXPECT_EQ (values["band4Material"], 2.0);
     EXPECT_EQ (values["program"], 22.0);
     instance->releaseResources();
+}
+
+// A host reopening a project chooses the saved program through its program parameter and then sets the saved
+// state, both before the first block, as Ardour does. The module announces the program's values off its own
+// message thread, so its wrapper reports them at the end of the first block, after the restore; the host
+// hands whatever the plug-in reports to the edit controller, which sets the plug-in's parameters. The edits
+// saved on top of the program must survive that.
+TEST_F (HostedProgramsTest, EditsOnTopOfAProgramSurviveTheHostChoosingItAgainBeforeTheRestore)
+{
+    // The project: "Membrane Wash", with Mix and Decay changed afterwards.
+    instance->prepareToPlay (48000.0, 64);
+    instance->setCurrentProgram (5);
+    processOneBlock (*instance);
+    auto* mix = findParameter (*instance, "Mix");
+    auto* decay = findParameter (*instance, "Decay");
+    ASSERT_NE (mix, nullptr);
+    ASSERT_NE (decay, nullptr);
+    mix->setValueNotifyingHost (1.0f);
+    decay->setValueNotifyingHost (0.9f);
+    processOneBlock (*instance);
+
+    juce::MemoryBlock project;
+    instance->getStateInformation (project);
+    const auto saved = savedParameters (*instance);
+    ASSERT_EQ (saved.size(), 99u + 2u);
+    ASSERT_NEAR (saved.at ("mix"), 1.0, 1.0e-4);
+    ASSERT_GT (saved.at ("decay"), 9.0);
+    ASSERT_EQ (saved.at ("program"), 5.0);
+    instance->releaseResources();
+
+    // Reopened: a new instance, the program first, then the state, then playback.
+    auto reopened = createInstance();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setCurrentProgram (5);
+    reopened->setStateInformation (project.getData(), static_cast<int> (project.getSize()));
+    reopened->prepareToPlay (48000.0, 64);
+    for (int block = 0; block < 4; ++block)
+        processOneBlock (*reopened);
+
+    const auto values = savedParameters (*reopened);
+    ASSERT_EQ (values.size(), saved.size());
+    for (const auto& [id, value] : saved)
+        EXPECT_NEAR (values.at (id), value, 1.0e-6 * std::max (1.0, std::abs (value))) << id;
+    reopened->releaseResources();
 }
 } // namespace
