@@ -54,6 +54,14 @@ bool isViewable (Display* display, Window window)
     return XGetWindowAttributes (display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
+// Windows come and go while the tree is walked (a program creates and destroys helper windows as it starts):
+// asking about one that has just gone is a BadWindow error, which Xlib's default handler turns into an exit.
+// Such a window is simply not the one looked for.
+int ignoreError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // Depth-first through the tree: JUCE's top-level window is a child of the root without a window manager.
 Window findWindow (Display* display, Window parent, const std::string& title)
 {
@@ -93,6 +101,7 @@ int main (int argc, char** argv)
         return 2;
     }
     const Window root = DefaultRootWindow (display);
+    XSetErrorHandler (ignoreError);
 
     int status = 2;
     if (command == "hold")
