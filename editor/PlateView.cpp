@@ -482,7 +482,7 @@ void PlateView::timerCallback()
             orbitPhase = phase;
     }
 
-    repaint();
+    repaint (repaintArea().getSmallestIntegerContainer());
 }
 
 juce::Font PlateView::themeFont (float height) const
@@ -555,6 +555,83 @@ void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
     juce::PathStrokeType (1.2f).createStrokedPath (rimLineStroke, outline);
 }
 
+void PlateView::renderLayers (juce::Rectangle<float> r, float scale, const kovo_ui::Theme& theme, float glow)
+{
+    layersFaceBuild = faceBuilds;
+    layersScale = scale;
+    layersGlow = glow;
+    layersAccent = theme.accent;
+    layersFont = theme.fontName;
+
+    // Room for the drop shadow (offset down and right), the rim below the face and the glow around it; the
+    // corner sits on a whole pixel of the scale so that an unscaled blit stays sharp.
+    const auto area
+        = r.withTrimmedLeft (-8.0f).withTrimmedTop (-8.0f).withTrimmedRight (-10.0f).withTrimmedBottom (
+            -14.0f);
+    layerArea = { std::floor (area.getX() * scale) / scale, std::floor (area.getY() * scale) / scale,
+                  area.getWidth() + 1.0f / scale, area.getHeight() + 1.0f / scale };
+
+    const auto layer = [this, scale] (auto&& draw)
+    {
+        juce::Image image (juce::Image::ARGB,
+                           std::max (1, static_cast<int> (std::ceil (layerArea.getWidth() * scale))),
+                           std::max (1, static_cast<int> (std::ceil (layerArea.getHeight() * scale))), true);
+        juce::Graphics g (image);
+        g.addTransform (
+            juce::AffineTransform::translation (-layerArea.getX(), -layerArea.getY()).scaled (scale));
+        draw (g);
+        return image;
+    };
+
+    const auto& metal = plateMaterial (material);
+
+    underSheen = layer (
+        [&] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
+            for (auto t = shadowStrokes.size(); t > 0; --t)
+                g.fillPath (shadowStrokes[t - 1]);
+
+            g.setGradientFill (rimFill);
+            g.fillPath (outline, juce::AffineTransform::translation (0.0f, 4.0f));
+            g.setGradientFill (plateFill);
+            g.fillPath (outline);
+
+            g.reduceClipRegion (outline);
+            g.setGradientFill (highlightFill);
+            g.fillRect (r);
+            g.setColour (white.withAlpha (0.025f + 0.025f * metal.sheen));
+            g.fillPath (brushStroke);
+        });
+
+    overSheen = layer (
+        [&] (juce::Graphics& g)
+        {
+            {
+                juce::Graphics::ScopedSaveState clipToPlate (g);
+                g.reduceClipRegion (outline);
+                g.setOpacity (1.0f);
+                g.drawImage (texture, r, juce::RectanglePlacement::stretchToFit);
+            }
+
+            g.setGradientFill (rimFill);
+            g.fillPath (rimLineStroke);
+
+            g.setColour (theme.accent.withAlpha (0.03f + 0.2f * glow));
+            g.strokePath (outline, juce::PathStrokeType (1.5f + 2.0f * glow));
+
+            g.setColour (bandLabelColour);
+            drawBoldText (g, themeFont (9.0f), bandLabels[static_cast<size_t> (band)],
+                          r.toNearestInt().reduced (9, 6), juce::Justification::topRight);
+        });
+}
+
+juce::Rectangle<float> PlateView::repaintArea() const
+{
+    // The plate with its shadow and the handles' drag halos, which may reach past its edge.
+    return plateBounds().expanded (16.0f);
+}
+
 void PlateView::paint (juce::Graphics& g)
 {
     const auto& theme = kovo_ui::themeFor (*this);
@@ -570,25 +647,26 @@ void PlateView::paint (juce::Graphics& g)
     const float s = std::clamp (stiffness, 0.0f, 1.0f);
     const auto ink = inkForMetal (plateBaseColour (material));
 
-    g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
-    for (auto t = shadowStrokes.size(); t > 0; --t)
-        g.fillPath (shadowStrokes[t - 1]);
+    // The glow grows with the plate's decay time on a log scale up to the longest the parameters allow.
+    const float decayProduct = std::max (decay * bandDecay * metal.decayScale, 0.0f);
+    const float glow = std::clamp (std::log (1.0f + decayProduct) / std::log (1.0f + 86.4f), 0.0f, 1.0f);
 
-    g.setGradientFill (rimFill);
-    g.fillPath (outline, juce::AffineTransform::translation (0.0f, 4.0f));
-    g.setGradientFill (plateFill);
-    g.fillPath (outline);
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!(scale > 0.0f) || !std::isfinite (scale))
+        return;
+
+    if (layersFaceBuild != faceBuilds || !nearlyEqual (scale, layersScale) || glow != layersGlow
+        || theme.accent != layersAccent || theme.fontName != layersFont)
+        renderLayers (r, scale, theme, glow);
+
+    const auto toLayer
+        = juce::AffineTransform::scale (1.0f / layersScale).translated (layerArea.getX(), layerArea.getY());
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (underSheen, toLayer);
 
     {
         juce::Graphics::ScopedSaveState clipToPlate (g);
         g.reduceClipRegion (outline);
-
-        g.setGradientFill (highlightFill);
-        g.fillRect (r);
-
-        g.setColour (white.withAlpha (0.025f + 0.025f * metal.sheen));
-        g.fillPath (brushStroke);
-
         const float centre = r.getX() + r.getWidth() * (0.5f + 0.22f * std::sin (sheenPhase))
             + 3.0f * wobbleAmount * std::sin (wobblePhase);
         const float halfWidth = r.getWidth() * (0.22f + 0.95f * metal.sheen + 0.1f * (1.0f - s));
@@ -596,32 +674,31 @@ void PlateView::paint (juce::Graphics& g)
         sheenFill.point2 = { centre + halfWidth, r.getY() + 0.25f * r.getHeight() };
         g.setGradientFill (sheenFill);
         g.fillRect (r);
-
-        g.setOpacity (1.0f);
-        g.drawImage (texture, r, juce::RectanglePlacement::stretchToFit);
     }
 
-    g.setGradientFill (rimFill);
-    g.fillPath (rimLineStroke);
-
-    // The glow grows with the plate's decay time on a log scale up to the longest the parameters allow.
-    const float decayProduct = std::max (decay * bandDecay * metal.decayScale, 0.0f);
-    const float glow = std::clamp (std::log (1.0f + decayProduct) / std::log (1.0f + 86.4f), 0.0f, 1.0f);
-    g.setColour (theme.accent.withAlpha (0.03f + 0.2f * glow));
-    g.strokePath (outline, juce::PathStrokeType (1.5f + 2.0f * glow));
-
-    g.setColour (bandLabelColour);
-    drawBoldText (g, themeFont (9.0f), bandLabels[static_cast<size_t> (band)],
-                  r.toNearestInt().reduced (9, 6), juce::Justification::topRight);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (overSheen, toLayer);
 
     if (orbit > 0.0f)
     {
         const float amount = std::clamp (orbit, 0.0f, 1.0f);
         const float radius = 0.18f * amount * r.getHeight();
+        if (radius != ringRadius)
+        {
+            ringRadius = radius;
+            juce::Path ring;
+            ring.addEllipse (squareAround ({}, radius));
+            const float dashes[] = { 4.0f, 3.0f };
+            ringThin.clear();
+            ringThick.clear();
+            juce::PathStrokeType (1.2f).createDashedStroke (ringThin, ring, dashes, 2);
+            juce::PathStrokeType (2.8f).createDashedStroke (ringThick, ring, dashes, 2);
+        }
+
         juce::Graphics::ScopedSaveState clipToPlateArea (g);
         g.reduceClipRegion (r.toNearestInt());
-        drawOrbitRing (g, Handle::leftPickup, orbitPhase, radius, amount, ink);
-        drawOrbitRing (g, Handle::rightPickup, orbitPhase + pi, radius, amount, ink);
+        drawOrbitRing (g, Handle::leftPickup, orbitPhase, amount, ink);
+        drawOrbitRing (g, Handle::rightPickup, orbitPhase + pi, amount, ink);
     }
 
     drawHandle (g, Handle::driver, driverColour, "D", ink);
@@ -651,25 +728,18 @@ void PlateView::drawHandle (juce::Graphics& g, Handle handle, juce::Colour colou
     drawBoldText (g, themeFont (9.5f), letter, box.toNearestInt(), juce::Justification::centred);
 }
 
-void PlateView::drawOrbitRing (juce::Graphics& g, Handle handle, float phase, float radius, float amount,
-                               juce::Colour ink)
+void PlateView::drawOrbitRing (juce::Graphics& g, Handle handle, float phase, float amount, juce::Colour ink)
 {
     const auto p = handlePosition (handle);
-    juce::Path ring;
-    ring.addEllipse (squareAround (p, radius));
-
-    const float dashes[] = { 4.0f, 3.0f };
-    juce::Path thin, thick;
-    juce::PathStrokeType (1.2f).createDashedStroke (thin, ring, dashes, 2);
-    juce::PathStrokeType (2.8f).createDashedStroke (thick, ring, dashes, 2);
+    const auto toPickup = juce::AffineTransform::translation (p);
 
     g.setColour (ink.withAlpha (0.5f + 0.3f * amount));
-    g.fillPath (thick);
+    g.fillPath (ringThick, toPickup);
     g.setColour (pickupColour);
-    g.fillPath (thin);
+    g.fillPath (ringThin, toPickup);
 
-    const juce::Rectangle<float> dot (p.x + radius * std::cos (phase) - 2.6f,
-                                      p.y + radius * std::sin (phase) - 2.6f, 5.2f, 5.2f);
+    const juce::Rectangle<float> dot (p.x + ringRadius * std::cos (phase) - 2.6f,
+                                      p.y + ringRadius * std::sin (phase) - 2.6f, 5.2f, 5.2f);
     g.setColour (pickupColour.brighter (0.45f).withAlpha (0.95f * amount));
     g.fillEllipse (dot);
     g.setColour (ink.withAlpha (0.9f * amount));

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "kovo_ui/Theme.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -115,10 +117,11 @@ private:
     void onStiffnessChanged (float value);
 
     void rebuildFace (juce::Rectangle<float> r, juce::Colour background);
+    void renderLayers (juce::Rectangle<float> r, float scale, const kovo_ui::Theme& theme, float glow);
+    juce::Rectangle<float> repaintArea() const;
     void drawHandle (juce::Graphics& g, Handle handle, juce::Colour colour, const juce::String& letter,
                      juce::Colour ink);
-    void drawOrbitRing (juce::Graphics& g, Handle handle, float phase, float radius, float amount,
-                        juce::Colour ink);
+    void drawOrbitRing (juce::Graphics& g, Handle handle, float phase, float amount, juce::Colour ink);
     void drawWaterPool (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour waterColour,
                         juce::Colour ink);
     juce::Font themeFont (float height) const;
@@ -171,6 +174,20 @@ private:
     juce::Path rimLineStroke;
     juce::ColourGradient plateFill, rimFill, highlightFill, sheenFill;
     int faceBuilds = 0, textureRenders = 0;
+
+    // The face as pixels at the scale it was last painted at: what lies under the moving sheen (shadow, rim,
+    // face, highlight, brushed lines) and what lies over it (texture, rim line, decay glow, band label). Each
+    // frame then blits two images instead of filling hundreds of brushed-line outlines.
+    juce::Image underSheen, overSheen;
+    juce::Rectangle<float> layerArea;
+    int layersFaceBuild = -1;
+    float layersScale = 0.0f, layersGlow = -1.0f;
+    juce::Colour layersAccent;
+    juce::String layersFont;
+
+    // The orbit rings' dashed strokes around the origin, for the radius they were made for.
+    juce::Path ringThin, ringThick;
+    float ringRadius = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlateView)
 };

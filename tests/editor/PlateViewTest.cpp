@@ -102,7 +102,7 @@ protected:
     PlateView view { processor.apvts };
 };
 
-// Plate rectangles ------------------------------------------------------------------------------------------
+// Plate rectangles.
 
 TEST_F (PlateViewTest, PlateRectangleFollowsSizeAndShapeCentredInTheView)
 {
@@ -157,8 +157,7 @@ TEST_F (PlateViewTest, ViewTooSmallForItsMarginsHasNoPlateAndDragsWriteNothing)
     }
 }
 
-// Picking and dragging
-// ----------------------------------------------------------------------------------------
+// Picking and dragging.
 
 TEST_F (PlateViewTest, PressPicksAHandleWithinTwentyPixelsAndNotBeyond)
 {
@@ -341,8 +340,7 @@ TEST_F (PlateViewTest, HostValuesThatAreNotNumbersShowTheDefaults)
     EXPECT_NO_THROW (render());
 }
 
-// Painting
-// -----------------------------------------------------------------------------------------------------
+// Painting.
 
 TEST_F (PlateViewTest, HandlesArePaintedInTheirColoursOutlinedInTheInkOfTheMetal)
 {
@@ -496,8 +494,40 @@ TEST_F (PlateViewTest, SnapshotsOfEveryMetalInEverySkinAtBothZooms)
     }
 }
 
-// Animation
-// ------------------------------------------------------------------------------------------------------
+TEST_F (PlateViewTest, ZoomChangesRedrawTheFaceAtTheNewScaleWithoutRebuildingIt)
+{
+    const auto first = render (1.0f);
+    const auto zoomed = render (2.0f);
+    const auto back = render (1.0f);
+    EXPECT_EQ (view.getFaceBuildCount(), 1);
+    EXPECT_EQ (view.getTextureRenderCount(), 1);
+    ASSERT_EQ (zoomed.getWidth(), 800);
+
+    int differing = 0;
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+            differing += first.getPixelAt (x, y) != back.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+
+    // At twice the scale the face is drawn at twice the detail, not stretched: its left edge stays as sharp.
+    const auto r = view.plateBounds();
+    const int row = juce::roundToInt (r.getCentreY());
+    const auto blurredPixels = [] (const juce::Image& image, int y, int from, int to)
+    {
+        int partial = 0;
+        for (int x = from; x < to; ++x)
+        {
+            const int alpha = image.getPixelAt (x, y).getAlpha();
+            partial += alpha > 20 && alpha < 235 ? 1 : 0;
+        }
+        return partial;
+    };
+    const int left = juce::roundToInt (r.getX()) - 12;
+    EXPECT_LE (blurredPixels (zoomed, 2 * row, 2 * left, 2 * left + 48),
+               blurredPixels (first, row, left, left + 24));
+}
+
+// Animation.
 
 TEST_F (PlateViewTest, HiddenViewDoesNotAnimateNorPollItsSources)
 {
