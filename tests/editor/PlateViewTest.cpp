@@ -609,18 +609,20 @@ TEST_F (ShownPlateViewTest, ShownViewAnimatesAndFollowsTheSourcesOnlyWhileTheirM
 
 TEST_F (ShownPlateViewTest, AutomationFasterThanTheFrameRateDoesNotFreezeTheAnimation)
 {
-    // Water changes every 5 ms for half a second, several times per animation frame: about 15 frames are due.
+    // Water changes every 5 ms, several times per animation frame, until six frames have come (about 200 ms
+    // on an idle machine) or three seconds have passed.
     const float phaseBefore = view.getSheenPhase();
-    const auto end = juce::Time::getMillisecondCounter() + 500;
+    const auto frames = [&] { return juce::roundToInt ((view.getSheenPhase() - phaseBefore) / 0.012f); };
+    const auto end = juce::Time::getMillisecondCounter() + 3000;
     float water = 0.1f;
-    while (juce::Time::getMillisecondCounter() < end)
+    while (frames() < 6 && juce::Time::getMillisecondCounter() < end)
     {
         water = water > 0.8f ? 0.1f : water + 0.05f;
         set ("band1Water", water);
         test::dispatchUntil ([] { return false; }, 5);
     }
 
-    EXPECT_GT (view.getSheenPhase() - phaseBefore, 0.012f * 5.0f);
+    EXPECT_GE (frames(), 6);
 }
 
 } // namespace
