@@ -15,8 +15,10 @@
 #endif
 #endif
 
-#if BREVARO_LOCK_COUNTER_AVAILABLE
 #include <atomic>
+#include <cstdint>
+
+#if BREVARO_LOCK_COUNTER_AVAILABLE
 #include <dlfcn.h>
 #include <pthread.h>
 #endif
@@ -30,20 +32,31 @@ struct ThreadLockState
 {
     int armedDepth = 0;
     std::size_t locks = 0;
+    std::size_t callerLocks = 0;
 };
 
 thread_local ThreadLockState threadState;
 
-[[maybe_unused]] void recordLock() noexcept
+std::atomic<std::uintptr_t> callerRangeBegin { 0 };
+std::atomic<std::uintptr_t> callerRangeEnd { 0 };
+
+[[maybe_unused]] void recordLock (const void* caller) noexcept
 {
     auto& state = threadState;
     if (state.armedDepth > 0)
+    {
         ++state.locks;
+        const auto address = reinterpret_cast<std::uintptr_t> (caller);
+        if (address >= callerRangeBegin.load (std::memory_order_relaxed)
+            && address < callerRangeEnd.load (std::memory_order_relaxed))
+            ++state.callerLocks;
+    }
 }
 } // namespace
 
 LockCounter::LockCounter() noexcept
     : locksAtStart (threadState.locks)
+    , callerLocksAtStart (threadState.callerLocks)
 {
     ++threadState.armedDepth;
 }
@@ -56,6 +69,17 @@ LockCounter::~LockCounter()
 std::size_t LockCounter::locks() const noexcept
 {
     return threadState.locks - locksAtStart;
+}
+
+std::size_t LockCounter::callerLocks() const noexcept
+{
+    return threadState.callerLocks - callerLocksAtStart;
+}
+
+void LockCounter::setCallerRange (const void* begin, const void* end) noexcept
+{
+    callerRangeBegin.store (reinterpret_cast<std::uintptr_t> (begin), std::memory_order_relaxed);
+    callerRangeEnd.store (reinterpret_cast<std::uintptr_t> (end), std::memory_order_relaxed);
 }
 
 bool LockCounter::isAvailable() noexcept
@@ -93,25 +117,25 @@ std::atomic<RwLockFunction> realWriteLock { nullptr };
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
-    brevaro::test::recordLock();
+    brevaro::test::recordLock (__builtin_return_address (0));
     return next (realMutexLock, "pthread_mutex_lock") (mutex);
 }
 
 extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
 {
-    brevaro::test::recordLock();
+    brevaro::test::recordLock (__builtin_return_address (0));
     return next (realMutexTryLock, "pthread_mutex_trylock") (mutex);
 }
 
 extern "C" int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
 {
-    brevaro::test::recordLock();
+    brevaro::test::recordLock (__builtin_return_address (0));
     return next (realReadLock, "pthread_rwlock_rdlock") (lock);
 }
 
 extern "C" int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
 {
-    brevaro::test::recordLock();
+    brevaro::test::recordLock (__builtin_return_address (0));
     return next (realWriteLock, "pthread_rwlock_wrlock") (lock);
 }
 

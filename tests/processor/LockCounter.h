@@ -26,11 +26,19 @@ public:
     /** Locks taken (or tried) on this thread since this counter was constructed. */
     [[nodiscard]] std::size_t locks() const noexcept;
 
+    /** Of those, the locks taken directly by code lying in the caller range. */
+    [[nodiscard]] std::size_t callerLocks() const noexcept;
+
+    /** Sets the caller range: the code of one loaded module, say, so that a test hosting it can tell the
+        module's own locks from the host's. Empty (the default) counts nothing as the caller's. */
+    static void setCallerRange (const void* begin, const void* end) noexcept;
+
     /** False where the lock functions cannot be interposed. */
     [[nodiscard]] static bool isAvailable() noexcept;
 
 private:
     std::size_t locksAtStart;
+    std::size_t callerLocksAtStart;
 };
 
 } // namespace brevaro::test
