@@ -35,6 +35,12 @@ float clean (float value) noexcept
     return std::isfinite (value) ? value : 0.0f;
 }
 
+/** A finite setting within lowest..highest; a non-finite one becomes the fallback. */
+float finiteWithin (float value, float fallback, float lowest, float highest) noexcept
+{
+    return std::isfinite (value) ? std::clamp (value, lowest, highest) : fallback;
+}
+
 /** A difference that counts as a change of structure; a comparison with NaN never does. */
 bool differs (float a, float b, float tolerance) noexcept
 {
@@ -45,6 +51,29 @@ constexpr std::array<float PlateGeometry::*, 11> geometryFields {
     &PlateGeometry::size,   &PlateGeometry::stiffness, &PlateGeometry::shape,  &PlateGeometry::driverX,
     &PlateGeometry::driverY, &PlateGeometry::pickLX,   &PlateGeometry::pickLY, &PlateGeometry::pickRX,
     &PlateGeometry::pickRY, &PlateGeometry::waterX,    &PlateGeometry::waterY
+};
+
+/** The plates and crossovers of a snapshot, each non-finite value replaced by the fallback's. A plate value
+    that is not a number would otherwise be stored as the last one posted, and no later value could differ
+    from it: the plates would never be rebuilt again. */
+struct PlateStructure
+{
+    std::array<PlateGeometry, 4> geometry;
+    std::array<float, 3> crossovers;
+
+    PlateStructure (const EngineSettings& settings, const std::array<PlateGeometry, 4>& fallbackGeometry,
+                    const std::array<float, 3>& fallbackCrossovers) noexcept
+        : geometry (settings.geometry)
+        , crossovers (settings.crossovers)
+    {
+        for (std::size_t k = 0; k < 4; ++k)
+            for (auto field : geometryFields)
+                if (! std::isfinite (geometry[k].*field))
+                    geometry[k].*field = fallbackGeometry[k].*field;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (! std::isfinite (crossovers[k]))
+                crossovers[k] = fallbackCrossovers[k];
+    }
 };
 } // namespace
 
@@ -72,10 +101,17 @@ PlateEngine::PlateEngine()
 
 PlateEngine::~PlateEngine() = default;
 
-void PlateEngine::prepare (double newSampleRate, const EngineSettings& settings)
+double PlateEngine::usableSampleRate (double requested) const noexcept
 {
-    sampleRate = newSampleRate;
-    controlRate = newSampleRate / controlBlockSize;
+    if (! std::isfinite (requested) || requested <= 0.0)
+        return sampleRate;
+    return std::clamp (requested, minSampleRate, maxSampleRate);
+}
+
+void PlateEngine::prepare (double requestedSampleRate, const EngineSettings& settings)
+{
+    sampleRate = usableSampleRate (requestedSampleRate);
+    controlRate = sampleRate / controlBlockSize;
 
     reset (mix, coefficientFor (6400.0, sampleRate), 0.0f);
     reset (inputGain, coefficientFor (3200.0, sampleRate), 1.0f);
@@ -128,18 +164,18 @@ void PlateEngine::prepare (double newSampleRate, const EngineSettings& settings)
     incomingWeight = 1.0f;
     activeVoice = 0;
 
-    for (std::size_t k = 0; k < 4; ++k)
-        lastGeometry[k] = settings.geometry[k];
-    for (std::size_t k = 0; k < 3; ++k)
-        lastCrossovers[k] = settings.crossovers[k];
+    const EngineSettings defaults;
+    const PlateStructure plates (settings, defaults.geometry, defaults.crossovers);
+    lastGeometry = plates.geometry;
+    lastCrossovers = plates.crossovers;
     lastPlateCount = settings.plateCount;
 
     PlateModelSpec spec;
     spec.plateCount = settings.plateCount;
     for (std::size_t k = 0; k < 4; ++k)
-        spec.geometry[k] = settings.geometry[k];
+        spec.geometry[k] = plates.geometry[k];
     for (std::size_t k = 0; k < 3; ++k)
-        spec.crossovers[k] = settings.crossovers[k];
+        spec.crossovers[k] = plates.crossovers[k];
     spec.seed = 0x9E3779B9u;
     spec.keepFraction = 0.7;
     spec.sampleRate = sampleRate;
@@ -187,8 +223,10 @@ void PlateEngine::prepare (double newSampleRate, const EngineSettings& settings)
 
 void PlateEngine::setParameters (const EngineSettings& settings) noexcept
 {
-    mix.target = finiteOr (settings.mix, 0.0f);
-    inputGain.target = finiteOr (settings.inGain, 1.0f);
+    // Mix and drive are held to the ranges of their controls: a gain far beyond them would take seconds to
+    // glide back, and the mix would carry an overflow straight to the output.
+    mix.target = finiteWithin (settings.mix, 0.0f, 0.0f, 1.0f);
+    inputGain.target = finiteWithin (settings.inGain, 1.0f, 0.0f, 2.0f);
     tilt.target = std::clamp (finiteOr (settings.tilt, 0.0f), -1.0f, 1.0f);
     const float rate = static_cast<float> (sampleRate);
     float delay = rate * settings.predelay * 0.001f;
@@ -216,12 +254,14 @@ void PlateEngine::setParameters (const EngineSettings& settings) noexcept
     voices[0].setParameters (p);
     voices[1].setParameters (p);
 
+    // A non-finite plate value keeps the last one posted, so it changes nothing.
+    const PlateStructure plates (settings, lastGeometry, lastCrossovers);
     bool changed = settings.plateCount != lastPlateCount;
     for (std::size_t k = 0; k < 3 && ! changed; ++k)
-        changed = differs (settings.crossovers[k], lastCrossovers[k], 0.0f);
+        changed = differs (plates.crossovers[k], lastCrossovers[k], 0.0f);
     for (std::size_t k = 0; k < 4 && ! changed; ++k)
         for (auto field : geometryFields)
-            if (differs (settings.geometry[k].*field, lastGeometry[k].*field, 1.0e-4f))
+            if (differs (plates.geometry[k].*field, lastGeometry[k].*field, 1.0e-4f))
             {
                 changed = true;
                 break;
@@ -231,9 +271,9 @@ void PlateEngine::setParameters (const EngineSettings& settings) noexcept
 
     PlateModelRequest request;
     for (std::size_t k = 0; k < 4; ++k)
-        lastGeometry[k] = request.geometry[k] = settings.geometry[k];
+        lastGeometry[k] = request.geometry[k] = plates.geometry[k];
     for (std::size_t k = 0; k < 3; ++k)
-        lastCrossovers[k] = request.crossovers[k] = settings.crossovers[k];
+        lastCrossovers[k] = request.crossovers[k] = plates.crossovers[k];
     lastPlateCount = request.plateCount = settings.plateCount;
     request.sequence = builder.requestCounter.fetch_add (1) + 1;
     builder.requests.publish (request);
@@ -247,20 +287,25 @@ void PlateEngine::setMidi (float newPitchBend, float newModWheel) noexcept
 
 VoiceParameters PlateEngine::makeVoiceParameters (const EngineSettings& settings) noexcept
 {
+    // Every value is made finite here: the voices' smoothers would turn an infinite target into NaN and
+    // never leave it. A negative decay would make every mode grow instead of ring out, an air factor outside
+    // its range can overflow the decay times, and a band level beyond its range would take seconds to glide
+    // back; those three are held to their ranges as well. The voices clamp the rest.
+    constexpr float unbounded = std::numeric_limits<float>::max();
+    const EngineSettings defaults;
     VoiceParameters p;
-    // The voice clamps everything but these two; a non-finite decay or air would detune every mode into NaN.
-    p.decay = finiteOr (settings.decay, 3.0f);
-    p.airFactor = finiteOr (settings.airFactor, 0.55f);
-    p.sloshRate = settings.sloshRate;
-    p.orbitRate = settings.orbitRate;
+    p.decay = finiteWithin (settings.decay, defaults.decay, 0.0f, unbounded);
+    p.airFactor = finiteWithin (settings.airFactor, defaults.airFactor, 0.1f, 1.0f);
+    p.sloshRate = finiteOr (settings.sloshRate, defaults.sloshRate);
+    p.orbitRate = finiteOr (settings.orbitRate, defaults.orbitRate);
     for (std::size_t k = 0; k < 4; ++k)
     {
-        p.bandDecay[k] = settings.bandDecay[k];
-        p.bandLevel[k] = settings.bandLevel[k];
-        p.water[k] = settings.water[k];
-        p.orbit[k] = settings.orbit[k];
-        p.whoop[k] = settings.whoop[k];
-        p.drift[k] = settings.drift[k];
+        p.bandDecay[k] = finiteOr (settings.bandDecay[k], defaults.bandDecay[k]);
+        p.bandLevel[k] = finiteWithin (settings.bandLevel[k], defaults.bandLevel[k], 0.0f, 2.0f);
+        p.water[k] = finiteOr (settings.water[k], defaults.water[k]);
+        p.orbit[k] = finiteOr (settings.orbit[k], defaults.orbit[k]);
+        p.whoop[k] = finiteOr (settings.whoop[k], defaults.whoop[k]);
+        p.drift[k] = finiteOr (settings.drift[k], defaults.drift[k]);
         const auto& metal = plateMaterial (settings.material[k]);
         p.pitchScale[k] = metal.pitchScale;
         p.decayScale[k] = metal.decayScale;
@@ -410,7 +455,8 @@ void PlateEngine::process (const float* inL, const float* inR, float* outL, floa
             tiltState = kt * tiltState + (1.0f - kt) * x;
             x = x + tiltAmount * (x - 2.0f * tiltState);
 
-            predelayRing[predelayWrite] = x;
+            // Only finite samples enter the ring: a later, longer pre-delay reads old samples again.
+            predelayRing[predelayWrite] = clean (x);
             predelayWrite = (predelayWrite + 1) & predelayMask;
 
             const float d = previousPredelay + (predelaySamples.current - previousPredelay) * static_cast<float> (p0 + j + 1)
@@ -418,8 +464,9 @@ void PlateEngine::process (const float* inL, const float* inR, float* outL, floa
             const auto n = static_cast<std::uint32_t> (d);
             const float f = d - static_cast<float> (n);
             const auto s = [this] (std::uint32_t back) { return predelayRing[(predelayWrite - 1 - back) & predelayMask]; };
-            wet[j] = -f * (f - 1.0f) * (f - 2.0f) / 6.0f * s (n - 1) + (f + 1.0f) * (f - 1.0f) * (f - 2.0f) / 2.0f * s (n)
-                     - (f + 1.0f) * f * (f - 2.0f) / 2.0f * s (n + 1) + (f + 1.0f) * f * (f - 1.0f) / 6.0f * s (n + 2);
+            // Samples near the float limit can overflow here; the voices take only finite input.
+            wet[j] = clean (-f * (f - 1.0f) * (f - 2.0f) / 6.0f * s (n - 1) + (f + 1.0f) * (f - 1.0f) * (f - 2.0f) / 2.0f * s (n)
+                            - (f + 1.0f) * f * (f - 2.0f) / 2.0f * s (n + 1) + (f + 1.0f) * f * (f - 1.0f) / 6.0f * s (n + 2));
 
             if (sidechainActive)
             {
@@ -428,10 +475,8 @@ void PlateEngine::process (const float* inL, const float* inR, float* outL, floa
             }
         }
         for (auto& state : lowCutState)
-            if (std::abs (state) < 1.0e-20f)
-                state = 0.0f;
-        if (std::abs (tiltState) < 1.0e-20f)
-            tiltState = 0.0f;
+            state = settledState (state);
+        tiltState = settledState (tiltState);
 
         // Voices.
         const auto active = static_cast<std::size_t> (activeVoice);

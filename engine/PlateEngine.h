@@ -11,10 +11,20 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace brevaro
 {
+
+/** A filter state as it should be kept: values below 1e-20 are flushed to 0 so that silence stays cheap, and
+    NaN or infinity (left by a wild input sample or an overflow) restarts the filter from rest instead of
+    silencing it for good. */
+inline float settledState (float state) noexcept
+{
+    const float magnitude = std::abs (state);
+    return magnitude >= 1.0e-20f && magnitude <= std::numeric_limits<float>::max() ? state : 0.0f;
+}
 
 /** A two-pole filter in transposed direct form II; used for the wet path's side-channel high-pass. */
 struct Biquad
@@ -25,16 +35,12 @@ struct Biquad
     /** Cookbook high-pass, computed in double precision and stored as floats. */
     void setHighPass (double frequency, double sampleRate, double q) noexcept;
 
-    /** One sample; states that fall below 1e-20 are flushed so silence stays cheap. */
+    /** One sample; the states are kept settled (see settledState). */
     float process (float x) noexcept
     {
         const float y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        if (std::abs (z1) < 1.0e-20f)
-            z1 = 0.0f;
-        if (std::abs (z2) < 1.0e-20f)
-            z2 = 0.0f;
+        z1 = settledState (b1 * x - a1 * y + z2);
+        z2 = settledState (b2 * x - a2 * y);
         return y;
     }
 };
@@ -50,13 +56,19 @@ class PlateEngine
 public:
     static constexpr int controlBlockSize = 64;
 
+    /** The sample rates the engine runs at. prepare clamps a rate outside them into them, and keeps the rate
+        it had for one that is no rate at all (NaN, infinite, zero or negative). */
+    static constexpr double minSampleRate = 8000.0;
+    static constexpr double maxSampleRate = 768000.0;
+
     PlateEngine();
     ~PlateEngine();
     PlateEngine (const PlateEngine&) = delete;
     PlateEngine& operator= (const PlateEngine&) = delete;
 
     /** Sets the engine up for a sample rate while no audio runs: allocates the pre-delay memory,
-        builds the first plate model on the calling thread and restarts the builder thread. */
+        builds the first plate model on the calling thread and restarts the builder thread. A rate the
+        engine cannot run at is replaced as usableSampleRate says; the engine can always process after it. */
     void prepare (double sampleRate, const EngineSettings& settings);
 
     /** One host block, in place if the caller wishes: every input and sidechain sample of a position is
@@ -115,7 +127,11 @@ public:
         return std::copysign (1.8f + 0.18f * std::tanh ((magnitude - 1.8f) / 0.18f), value);
     }
 
-    /** The voice parameters for a settings snapshot, metals looked up per band. */
+    /** The rate prepare runs at when asked for this one: the rate clamped to minSampleRate..maxSampleRate,
+        or the current rate when the request is NaN, infinite, zero or negative. */
+    double usableSampleRate (double requested) const noexcept;
+
+    /** The voice parameters for a settings snapshot, metals looked up per band; every value is finite. */
     static VoiceParameters makeVoiceParameters (const EngineSettings& settings) noexcept;
 
     /** Recomputes the sidechain follower's per-block attack and release from its follow setting. */

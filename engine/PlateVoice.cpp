@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 
 namespace brevaro
@@ -21,10 +22,16 @@ constexpr float silenceThreshold = 1.0e-9f;
 constexpr double parameterSmoothing = 1280.0;
 constexpr double rateSmoothing = 640.0;
 
-// A NaN fails every comparison below and lands on the lower bound.
+// A NaN fails every comparison below and lands on the lower bound; so does infinity, which a smoother would
+// turn into NaN.
 float atLeast (float value, float lowest) noexcept
 {
-    return value >= lowest ? value : lowest;
+    return value >= lowest && value <= std::numeric_limits<float>::max() ? value : lowest;
+}
+
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
 }
 
 float within (float value, float lowest, float highest) noexcept
@@ -199,8 +206,9 @@ void PlateVoice::loadModelForCrossfade (const PlateModel& model) noexcept
 
 void PlateVoice::setParameters (const VoiceParameters& p) noexcept
 {
-    decay.target = p.decay;
-    airFactor.target = p.airFactor;
+    const VoiceParameters defaults;
+    decay.target = finiteOr (p.decay, defaults.decay);
+    airFactor.target = finiteOr (p.airFactor, defaults.airFactor);
     setTargetsAtLeast (pitchScale, p.pitchScale, 0.01f);
     setTargetsAtLeast (decayScale, p.decayScale, 0.01f);
     setTargetsAtLeast (bandDecay, p.bandDecay, 0.01f);
@@ -425,7 +433,8 @@ void PlateVoice::updateBlock() noexcept
             level = static_cast<float> (std::min (
                 std::sqrt ((0.5 / outputSampleCount) * outputPowerSum) / std::sqrt (modelEnergy), 8.0));
         whoopLevel = level + (whoopLevel - level) * (level > whoopLevel ? whoopAttack : whoopRelease);
-        if (whoopLevel < 1.0e-6f)
+        // NaN (output power summed from an overflowing bank) restarts the detector from rest.
+        if (!(whoopLevel >= 1.0e-6f))
             whoopLevel = 0.0f;
         whoopEnvelope = whoopLevel / (whoopLevel + 0.3f);
     }

@@ -34,7 +34,8 @@ void BrevaroProcessor::prepareToPlay (double sampleRate, int)
     engine.prepare (sampleRate, readParameters (parameterValues));
     pitchBend = 0.0f;
     modWheel = 0.0f;
-    spectrumSampleRate.store (sampleRate, std::memory_order_relaxed);
+    // The rate the engine settled on: a host may ask for one that is no rate at all (see PlateEngine::prepare).
+    spectrumSampleRate.store (engine.sampleRate, std::memory_order_relaxed);
     spectrumFifoIndex = 0;
 }
 
