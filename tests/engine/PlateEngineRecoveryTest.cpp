@@ -24,11 +24,14 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float largest = std::numeric_limits<float>::max();
 
-constexpr int faultBlock = 10;                                       // the first block a fault touches
-constexpr int faultBlocks = 3;                                       // how many blocks it may touch
+// A one-second decay has built up its full level after three quarters of a second of noise; the quarter
+// second before the fault is the level the reverb must come back to.
 constexpr int blocksPerSecond = static_cast<int> (rate) / blockSize; // 93.75, rounded down
-constexpr int checkFrom = faultBlock + blocksPerSecond + 1;  // more than a second after the fault began
-constexpr int totalBlocks = checkFrom + blocksPerSecond / 2; // then half a second to look at
+constexpr int quarterSecond = blocksPerSecond / 4;
+constexpr int faultBlock = 3 * quarterSecond;               // the first block a fault touches
+constexpr int faultBlocks = 3;                              // how many blocks it may touch
+constexpr int checkFrom = faultBlock + blocksPerSecond + 1; // more than a second after the fault began
+constexpr int totalBlocks = checkFrom + quarterSecond;      // then a quarter second to look at
 
 /** Every motion on, and MIDI too, so that the faults reach the whoop detector, the slosh, the orbit and
     the drift as well. */
@@ -36,6 +39,7 @@ EngineSettings normalSettings()
 {
     EngineSettings s;
     s.mix = 1.0f;
+    s.decay = 1.0f;
     s.midiOn = true;
     for (std::size_t k = 0; k < 4; ++k)
     {
@@ -83,12 +87,6 @@ Run runEngine (const FaultAction& fault)
     return run;
 }
 
-const Run& faultFreeRun()
-{
-    static const Run run = runEngine ({});
-    return run;
-}
-
 double rms (const std::vector<float>& v, std::size_t from, std::size_t to)
 {
     double sum = 0.0;
@@ -101,8 +99,8 @@ struct FaultCase
 {
     std::string name;
     FaultAction fault;
-    /** Whether the sound must come back to its fault-free level. A wild input sample is finite: its tail
-        rings on as loud as the limiter lets it, and only has to be heard and finite. */
+    /** Whether the sound must come back to its level before the fault. A wild input sample is finite: its
+        tail rings on as loud as the limiter lets it, and only has to be heard and finite. */
     bool backToNormalLevel = true;
 };
 
@@ -112,24 +110,26 @@ void PrintTo (const FaultCase& c, std::ostream* out)
 }
 
 /** Checks a run after a fault: nothing non-finite or above the ceiling anywhere, and after a second the
-    reverb heard in every tenth of a second (at its fault-free level, within 6 dB, when the case says so). */
+    reverb heard in every twentieth of a second (at its level before the fault, within 6 dB, when the case
+    says so). */
 void expectRecovered (const Run& run, const FaultCase& c)
 {
-    const auto& reference = faultFreeRun();
     for (std::size_t i = 0; i < run.left.size(); ++i)
     {
         ASSERT_TRUE (std::isfinite (run.left[i]) && std::isfinite (run.right[i])) << "sample " << i;
         ASSERT_LE (std::max (std::abs (run.left[i]), std::abs (run.right[i])), 1.98f) << "sample " << i;
     }
 
-    const std::size_t window = static_cast<std::size_t> (rate / 10.0);
+    const std::size_t window = static_cast<std::size_t> (rate / 20.0);
     for (auto from = static_cast<std::size_t> (checkFrom) * blockSize; from + window <= run.left.size();
          from += window)
     {
         for (auto channel : { &Run::left, &Run::right })
         {
             const double level = rms (run.*channel, from, from + window);
-            const double expected = rms (reference.*channel, from, from + window);
+            const double expected
+                = rms (run.*channel, static_cast<std::size_t> (faultBlock - quarterSecond) * blockSize,
+                       static_cast<std::size_t> (faultBlock) * blockSize);
             EXPECT_GE (level, 0.5 * expected) << "at sample " << from << ": the reverb is not heard again";
             if (c.backToNormalLevel)
                 EXPECT_LE (level, 2.0 * expected) << "at sample " << from;
@@ -198,52 +198,51 @@ INSTANTIATE_TEST_SUITE_P (Input, EngineRecovery, ::testing::ValuesIn (inputFault
 struct SettingField
 {
     std::string name;
-    std::function<float&(EngineSettings&)> field;
+    std::function<void (EngineSettings&, float)> set;
 };
 
+template <typename Member> SettingField scalar (const char* name, Member member)
+{
+    return { name, [member] (EngineSettings& s, float value) { s.*member = value; } };
+}
+
+/** Every float of the settings; the plates' 44 values and the crossovers go through one path and are set
+    together. */
 std::vector<SettingField> everyFloatSetting()
 {
+    using S = EngineSettings;
     std::vector<SettingField> fields {
-        { "mix", [] (EngineSettings& s) -> float& { return s.mix; } },
-        { "decay", [] (EngineSettings& s) -> float& { return s.decay; } },
-        { "airFactor", [] (EngineSettings& s) -> float& { return s.airFactor; } },
-        { "sloshRate", [] (EngineSettings& s) -> float& { return s.sloshRate; } },
-        { "orbitRate", [] (EngineSettings& s) -> float& { return s.orbitRate; } },
-        { "scWhoop", [] (EngineSettings& s) -> float& { return s.scWhoop; } },
-        { "scSlosh", [] (EngineSettings& s) -> float& { return s.scSlosh; } },
-        { "scFollow", [] (EngineSettings& s) -> float& { return s.scFollow; } },
-        { "scBloom", [] (EngineSettings& s) -> float& { return s.scBloom; } },
-        { "inGain", [] (EngineSettings& s) -> float& { return s.inGain; } },
-        { "tilt", [] (EngineSettings& s) -> float& { return s.tilt; } },
-        { "predelay", [] (EngineSettings& s) -> float& { return s.predelay; } },
-        { "lowCut", [] (EngineSettings& s) -> float& { return s.lowCut; } },
+        scalar ("mix", &S::mix),
+        scalar ("decay", &S::decay),
+        scalar ("airFactor", &S::airFactor),
+        scalar ("sloshRate", &S::sloshRate),
+        scalar ("orbitRate", &S::orbitRate),
+        scalar ("scWhoop", &S::scWhoop),
+        scalar ("scSlosh", &S::scSlosh),
+        scalar ("scFollow", &S::scFollow),
+        scalar ("scBloom", &S::scBloom),
+        scalar ("inGain", &S::inGain),
+        scalar ("tilt", &S::tilt),
+        scalar ("predelay", &S::predelay),
+        scalar ("lowCut", &S::lowCut),
     };
 
-    using Band = std::array<float, 4> EngineSettings::*;
-    const std::pair<const char*, Band> bandFields[] {
-        { "bandDecay", &EngineSettings::bandDecay }, { "bandLevel", &EngineSettings::bandLevel },
-        { "water", &EngineSettings::water },         { "orbit", &EngineSettings::orbit },
-        { "whoop", &EngineSettings::whoop },         { "drift", &EngineSettings::drift },
+    const std::pair<const char*, std::array<float, 4> S::*> bandFields[] {
+        { "bandDecay", &S::bandDecay }, { "bandLevel", &S::bandLevel }, { "water", &S::water },
+        { "orbit", &S::orbit },         { "whoop", &S::whoop },         { "drift", &S::drift },
     };
-    for (const auto& [name, member] : bandFields)
-        fields.push_back (
-            { std::string (name) + "1", [member] (EngineSettings& s) -> float& { return (s.*member)[0]; } });
+    for (const auto& band : bandFields)
+        fields.push_back ({ std::string (band.first) + "2",
+                            [member = band.second] (S& s, float value) { (s.*member)[1] = value; } });
 
-    for (std::size_t k = 0; k < 3; ++k)
-        fields.push_back ({ "crossover" + std::to_string (k + 1),
-                            [k] (EngineSettings& s) -> float& { return s.crossovers[k]; } });
-
-    const std::pair<const char*, float PlateGeometry::*> geometryFields[] {
-        { "Size", &PlateGeometry::size },       { "Stiffness", &PlateGeometry::stiffness },
-        { "Shape", &PlateGeometry::shape },     { "DriverX", &PlateGeometry::driverX },
-        { "DriverY", &PlateGeometry::driverY }, { "PickLX", &PlateGeometry::pickLX },
-        { "PickLY", &PlateGeometry::pickLY },   { "PickRX", &PlateGeometry::pickRX },
-        { "PickRY", &PlateGeometry::pickRY },   { "WaterX", &PlateGeometry::waterX },
-        { "WaterY", &PlateGeometry::waterY },
-    };
-    for (const auto& [name, member] : geometryFields)
-        fields.push_back ({ std::string ("band2") + name,
-                            [member] (EngineSettings& s) -> float& { return s.geometry[1].*member; } });
+    fields.push_back ({ "everyPlateValueAndCrossover",
+                        [] (S& s, float value)
+                        {
+                            for (auto& plate : s.geometry)
+                                plate = { value, value, value, value, value, value,
+                                          value, value, value, value, value };
+                            s.crossovers = { value, value, value };
+                        } });
     return fields;
 }
 
@@ -252,11 +251,11 @@ std::vector<FaultCase> settingFaults()
     std::vector<FaultCase> cases;
     for (const auto& setting : everyFloatSetting())
         cases.push_back ({ setting.name,
-                           [field = setting.field] (int offset, EngineSettings& s, std::vector<float>&,
-                                                    std::vector<float>&, PlateEngine&)
+                           [set = setting.set] (int offset, EngineSettings& s, std::vector<float>&,
+                                                std::vector<float>&, PlateEngine&)
                            {
                                const float values[] { nan, inf, -inf };
-                               field (s) = values[offset];
+                               set (s, values[offset]);
                            } });
     return cases;
 }
@@ -330,8 +329,9 @@ std::vector<VoiceField> everyVoiceParameter()
         { "water", &VoiceParameters::water },           { "orbit", &VoiceParameters::orbit },
         { "whoop", &VoiceParameters::whoop },           { "drift", &VoiceParameters::drift },
     };
-    for (const auto& [name, member] : bandFields)
-        fields.push_back ({ name, [member] (VoiceParameters& p) -> float& { return (p.*member)[1]; } });
+    for (const auto& band : bandFields)
+        fields.push_back (
+            { band.first, [member = band.second] (VoiceParameters& p) -> float& { return (p.*member)[1]; } });
     return fields;
 }
 
