@@ -104,13 +104,36 @@ juce::File PresetStore::getPresetFolder() const
     return rootDirectory.getChildFile ("KovoAudio").getChildFile (productName).getChildFile ("Presets");
 }
 
+juce::Array<juce::File> PresetStore::findPresetFiles() const
+{
+    const auto folder = getPresetFolder();
+
+    if (!folder.isDirectory())
+        return {};
+
+    // Hidden files are skipped: no preset name gives one (leading dots are dropped), while the framework's
+    // temporary files are hidden and may be left behind by a save that never finished.
+    return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
+                                  juce::String ("*") + fileExtension, juce::File::FollowSymlinks::yes);
+}
+
 juce::File PresetStore::getPresetFile (const juce::String& name) const
 {
+    const auto clean = sanitiseName (name);
+
+    // A file copied into the folder by hand may carry a name that is not in its cleaned form; the list shows
+    // it by that name, so that name must reach it. It is looked up among the folder's own preset files and
+    // never joined into a path, so it cannot lead anywhere else.
+    if (name != clean)
+        for (const auto& file : findPresetFiles())
+            if (file.getFileNameWithoutExtension() == name)
+                return file;
+
     // Joined by hand rather than with getChildFile, which reads a leading "~" as somebody's home folder and
     // a leading separator as an absolute path. The cleaned name holds no separator and starts with no dot, so
     // the file is always a direct child of the folder.
-    return juce::File (getPresetFolder().getFullPathName() + juce::File::getSeparatorString()
-                       + sanitiseName (name) + fileExtension);
+    return juce::File (getPresetFolder().getFullPathName() + juce::File::getSeparatorString() + clean
+                       + fileExtension);
 }
 
 juce::String PresetStore::sanitiseName (const juce::String& name)
@@ -128,18 +151,9 @@ juce::String PresetStore::sanitiseName (const juce::String& name)
 
 juce::StringArray PresetStore::getPresetNames() const
 {
-    const auto folder = getPresetFolder();
-
-    if (!folder.isDirectory())
-        return {};
-
-    // Hidden files are skipped: no preset name gives one (leading dots are dropped), while the framework's
-    // temporary files are hidden and may be left behind by a save that never finished.
     std::vector<juce::String> names;
 
-    for (const auto& file :
-         folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
-                                juce::String ("*") + fileExtension, juce::File::FollowSymlinks::yes))
+    for (const auto& file : findPresetFiles())
         names.push_back (file.getFileNameWithoutExtension());
 
     // Names differing only in letter case keep one order whatever order the folder lists them in.
@@ -160,10 +174,13 @@ juce::StringArray PresetStore::getPresetNames() const
 
 bool PresetStore::presetExists (const juce::String& name) const
 {
-    if (sanitiseName (name).isEmpty())
+    const auto file = getPresetFile (name);
+
+    // An empty cleaned name points at the hidden file ".kovopreset", which is no preset.
+    if (file.getFileNameWithoutExtension().isEmpty())
         return false;
 
-    return getPresetFile (name).existsAsFile();
+    return file.existsAsFile();
 }
 
 juce::Result PresetStore::savePreset (const juce::String& name, bool overwrite)
@@ -173,7 +190,8 @@ juce::Result PresetStore::savePreset (const juce::String& name, bool overwrite)
     if (clean.isEmpty())
         return juce::Result::fail ("Please enter a valid preset name.");
 
-    const auto file = getPresetFile (clean);
+    // Saving over a listed preset whose file name is not in cleaned form replaces that file.
+    const auto file = getPresetFile (name);
 
     if (file.exists() && !overwrite)
         return juce::Result::fail (alreadyExistsMessage (clean));

@@ -10,8 +10,9 @@ namespace kovo_ui
     juce::Result with a fixed message meant for the user. Message thread only.
 
     A preset named N is the file sanitiseName (N) + ".kovopreset" in
-    root / "KovoAudio" / productName / "Presets"; no name, however it is spelt, reaches a file outside that
-    folder. */
+    root / "KovoAudio" / productName / "Presets", or, for a file put there by hand under a name that is not
+    in its cleaned form, the preset file named exactly N; no name, however it is spelt, reaches a file
+    outside that folder. */
 class PresetStore
 {
 public:
@@ -28,7 +29,8 @@ public:
     /** The folder the presets live in (it may not exist yet). */
     juce::File getPresetFolder() const;
 
-    /** The file of the preset with this name, always directly inside the preset folder. */
+    /** The file of the preset with this name, always directly inside the preset folder: the listed preset
+        file of exactly this name if there is one, else the file of the cleaned name. */
     juce::File getPresetFile (const juce::String& name) const;
 
     /** The name as it is stored: characters that no file name may hold removed, the length limited, white
@@ -39,11 +41,11 @@ public:
     /** The saved presets, taken from the file names, sorted ignoring letter case. */
     juce::StringArray getPresetNames() const;
 
-    /** Whether a preset of this name is saved; false for a name that is not valid. */
+    /** Whether a preset of this name is saved (every listed name is); false for a name that is not valid. */
     bool presetExists (const juce::String& name) const;
 
-    /** Writes the processor's state as the preset with this (cleaned) name. An existing preset is replaced
-        only when overwrite is true, and a failed write leaves it as it was. */
+    /** Writes the processor's state as the preset with this (cleaned) name, into getPresetFile (name). An
+        existing preset is replaced only when overwrite is true, and a failed write leaves it as it was. */
     juce::Result savePreset (const juce::String& name, bool overwrite);
 
     /** Checks the preset file and, only when every check passes, hands its state to the processor. */
@@ -56,6 +58,9 @@ public:
     juce::Result deletePreset (const juce::String& name);
 
 private:
+    /** The preset files directly inside the folder, hidden ones left out, in the folder's order. */
+    juce::Array<juce::File> findPresetFiles() const;
+
     juce::AudioProcessor* processor;
     juce::String productName;
     juce::File rootDirectory;

@@ -268,6 +268,25 @@ TEST_F (PresetBarTest, ChoosingASavedPresetLoadsIt)
     EXPECT_EQ (factoryCalls, (std::vector<int> { 1, 2 }));
 }
 
+TEST_F (PresetBarTest, APresetCopiedInUnderAnUncleanNameLoadsFromTheList)
+{
+    processor.setPlain ("mix", 0.8f);
+    ASSERT_TRUE (store.savePreset ("apple", false).wasOk());
+    ASSERT_TRUE (store.getPresetFile ("apple").moveFileTo (
+        store.getPresetFolder().getChildFile ("My  apple.kovopreset")));
+    processor.resetToDefaults();
+
+    createBar();
+    choose (1000);
+
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
+    EXPECT_EQ (bar->getCurrentPresetName(), "My  apple");
+    EXPECT_FLOAT_EQ (processor.getPlain ("mix"), 0.8f);
+    EXPECT_EQ (
+        listing(),
+        juce::StringArray ("#Factory", "1:Alpha", "2:Beta", "3:Gamma", "---", "#Saved", "1000:My  apple"));
+}
+
 TEST_F (PresetBarTest, FailedLoadReportsAndRestoresThePreviousSelection)
 {
     ASSERT_TRUE (store.savePreset ("apple", false).wasOk());

@@ -579,6 +579,55 @@ TEST_F (PresetStoreTest, DeleteRemovesOnlyExistingPresetFiles)
     EXPECT_TRUE (presetFolder().getChildFile ("folder.kovopreset").isDirectory());
 }
 
+TEST_F (PresetStoreTest, FilesCopiedInUnderUncleanNamesAreReachedByTheirListedNames)
+{
+    // Preset files put into the folder by hand, under names the store itself would have cleaned.
+    const juce::StringArray handNames { "My  Preset", " padded ", "a:b",
+                                        juce::String::repeatedString ("x", 140) };
+    float decay = 2.0f;
+    for (const auto& name : handNames)
+    {
+        processor.setPlain ("decay", decay++);
+        writePreset (name, validDocument());
+    }
+    processor.setPlain ("decay", 19.0f);
+    ASSERT_TRUE (store.savePreset ("My Preset", false).wasOk()); // the cleaned twin of the first one
+
+    auto listed = handNames;
+    listed.add ("My Preset");
+    listed.sort (true);
+    EXPECT_EQ (store.getPresetNames(), listed);
+
+    // Each listed name loads its own file; the cleaned twin stays a preset of its own.
+    decay = 2.0f;
+    for (const auto& name : handNames)
+    {
+        EXPECT_TRUE (store.presetExists (name)) << name;
+        EXPECT_EQ (store.getPresetFile (name).getFileNameWithoutExtension(), name);
+        processor.resetToDefaults();
+        EXPECT_TRUE (store.loadPreset (name).wasOk()) << name;
+        EXPECT_FLOAT_EQ (processor.getPlain ("decay"), decay++) << name;
+    }
+    ASSERT_TRUE (store.loadPreset ("My Preset").wasOk());
+    EXPECT_FLOAT_EQ (processor.getPlain ("decay"), 19.0f);
+
+    // Saving over one keeps its file; renaming moves it to a cleaned name; deleting removes it.
+    processor.setPlain ("decay", 12.0f);
+    EXPECT_TRUE (store.savePreset (" padded ", true).wasOk());
+    EXPECT_EQ (store.savePreset (" padded ", false).getErrorMessage(),
+               "A preset named \"padded\" already exists.");
+    EXPECT_TRUE (store.renamePreset ("My  Preset", "Moved").wasOk());
+    EXPECT_TRUE (store.deletePreset ("a:b").wasOk());
+    EXPECT_TRUE (store.deletePreset (handNames[3]).wasOk());
+    EXPECT_EQ (store.getPresetNames(), juce::StringArray (" padded ", "Moved", "My Preset"));
+    EXPECT_EQ (juce::parseXML (store.getPresetFile ("Moved"))->getStringAttribute ("name"), "Moved");
+
+    processor.resetToDefaults();
+    ASSERT_TRUE (store.loadPreset (" padded ").wasOk());
+    EXPECT_FLOAT_EQ (processor.getPlain ("decay"), 12.0f);
+    EXPECT_EQ (store.loadPreset ("a:b").getErrorMessage(), "That preset no longer exists.");
+}
+
 TEST_F (PresetStoreTest, NoNameReachesAFileOutsideThePresetFolder)
 {
     // Run from an empty working folder, so that a name read as a relative path would show up there.
