@@ -164,10 +164,10 @@ private:
     std::array<std::atomic<float>, numParameters> programValues {};
     // Restored values the next block announces again; NaN where the restore matched the program.
     std::array<std::atomic<float>, numParameters> restoredValues {};
-    std::atomic<bool> programAwaitingBlock {
-        false
-    }; // a program was announced and no block has started since
-    std::atomic<bool> restoreAwaitingBlock { false }; // restoredValues holds values for the next block
+    // A program was announced and no block has started since.
+    std::atomic<bool> programAwaitingBlock { false };
+    // restoredValues holds values for the next block.
+    std::atomic<bool> restoreAwaitingBlock { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevaroProcessor)
 };
