@@ -7,7 +7,8 @@
 // per sample (which reloads all seven arrays for each sample and serialises on the two output sums), a group
 // of modes several vectors wide keeps its coefficients and states in registers across the whole chunk and
 // adds its pickup signals into one accumulator vector per sample; the lanes are summed once per chunk. The
-// recurrence of each mode is unchanged; only the order in which the modes' contributions are summed differs.
+// recurrence of each mode is the same as in the plain loop; only the order in which the modes' contributions
+// are summed differs, and multiply-adds may be fused.
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define BREVARO_MODE_BANK_X86 1
@@ -23,10 +24,13 @@ namespace
 // long tail never makes the recurrence crawl through subnormal arithmetic, whatever the FPU's flush mode.
 constexpr float flushThreshold = 1.0e-20f;
 
-inline float flushed (float value) noexcept
+/** Stores a mode's states at the end of a run, reset to 0 once both have died away (or either is NaN). */
+inline void storeStates (float& y1, float& d1, float y, float d) noexcept
 {
-    // A NaN fails the comparison and is cleared too.
-    return std::fabs (value) >= flushThreshold ? value : 0.0f;
+    // A NaN fails the comparison.
+    const bool keep = std::fabs (y) + std::fabs (d) >= flushThreshold;
+    y1 = keep ? y : 0.0f;
+    d1 = keep ? d : 0.0f;
 }
 
 /** Runs modes first .. modeCount - 1 one at a time across the chunk, adding into left and right. */
@@ -35,25 +39,37 @@ inline float flushed (float value) noexcept
 {
     for (int i = first; i < bank.modeCount; ++i)
     {
-        const float a1 = bank.a1[i], a2 = bank.a2[i], b0 = bank.b0[i];
+        const float spring = bank.spring[i], damping = bank.damping[i], b0 = bank.b0[i];
         const float pl = bank.pickupLeft[i], pr = bank.pickupRight[i];
-        float y1 = bank.y1[i], y2 = bank.y2[i];
+        float y = bank.y1[i], d = bank.d1[i];
         for (int t = 0; t < count; ++t)
         {
-            const float y = a1 * y1 + (a2 * y2 + b0 * input[t]);
-            y2 = y1;
-            y1 = y;
+            d = (d - damping * d) + (b0 * input[t] - spring * y);
+            y += d;
             left[t] += y * pl;
             right[t] += y * pr;
         }
-        bank.y1[i] = flushed (y1);
-        bank.y2[i] = flushed (y2);
+        storeStates (bank.y1[i], bank.d1[i], y, d);
     }
 }
 
 #if defined(__GNUC__)
 
 typedef float Float4 __attribute__ ((vector_size (16)));
+
+/** Makes the value opaque to the compiler's fusing of multiply-adds: a product stays a finished product
+    instead of being fused into the expression that uses it. */
+template <typename V> [[gnu::always_inline]] inline void settle (V& value) noexcept
+{
+#if BREVARO_MODE_BANK_X86
+    if constexpr (sizeof (V) == 64)
+        asm("" : "+v"(value));
+    else
+        asm("" : "+x"(value));
+#elif defined(__aarch64__)
+    asm("" : "+w"(value));
+#endif
+}
 
 // The voice's arrays are 64-byte aligned and groups start at multiples of their width, so every vector access
 // is aligned; saying so keeps the compiler from splitting wide loads and stores in halves.
@@ -62,14 +78,20 @@ template <typename V> [[gnu::always_inline]] inline void loadLanes (V& v, const 
     __builtin_memcpy (&v, __builtin_assume_aligned (p, sizeof (V)), sizeof (V));
 }
 
-template <typename V> [[gnu::always_inline]] inline void storeFlushed (float* p, const V& v) noexcept
+template <typename V> [[gnu::always_inline]] inline void storeLanes (float* p, const V& v) noexcept
 {
-    using Bits = decltype (v < v);
-    const Bits bits = (Bits)v;
-    const V magnitude = (V)(bits & 0x7fffffff);
+    __builtin_memcpy (__builtin_assume_aligned (p, sizeof (V)), &v, sizeof (V));
+}
+
+/** The vector form of storeStates. */
+template <typename V> [[gnu::always_inline]] inline void storeStates (float* y1, float* d1, V y, V d) noexcept
+{
+    using Bits = decltype (y < y);
+    const Bits yBits = (Bits)y, dBits = (Bits)d;
+    const V magnitude = (V)(yBits & 0x7fffffff) + (V)(dBits & 0x7fffffff);
     const Bits keep = magnitude >= flushThreshold;
-    const V out = (V)(bits & keep);
-    __builtin_memcpy (__builtin_assume_aligned (p, sizeof (V)), &out, sizeof (V));
+    storeLanes (y1, (V)(yBits & keep));
+    storeLanes (d1, (V)(dBits & keep));
 }
 
 /** Runs whole groups of G vectors of modes from `first` on; returns the first mode not run. */
@@ -83,30 +105,32 @@ template <typename V, int G>
     int i = first;
     for (; i + width <= bank.modeCount; i += width)
     {
-        V a1[G], a2[G], b0[G], pl[G], pr[G], y1[G], y2[G];
+        V spring[G], damping[G], b0[G], pl[G], pr[G], y[G], d[G];
         for (int k = 0; k < G; ++k)
         {
             const int o = i + k * lanes;
-            loadLanes (a1[k], bank.a1 + o);
-            loadLanes (a2[k], bank.a2 + o);
+            loadLanes (spring[k], bank.spring + o);
+            loadLanes (damping[k], bank.damping + o);
             loadLanes (b0[k], bank.b0 + o);
             loadLanes (pl[k], bank.pickupLeft + o);
             loadLanes (pr[k], bank.pickupRight + o);
-            loadLanes (y1[k], bank.y1 + o);
-            loadLanes (y2[k], bank.y2 + o);
+            loadLanes (y[k], bank.y1 + o);
+            loadLanes (d[k], bank.d1 + o);
         }
 
         for (int t = 0; t < count; ++t)
         {
             const V x = inputLanes[t];
-            V y[G];
             for (int k = 0; k < G; ++k)
             {
-                // The a1 term goes last: only it depends on the previous sample, so the chain that limits the
-                // loop is one multiply-add long.
-                y[k] = a1[k] * y1[k] + (a2[k] * y2[k] + b0[k] * x);
-                y2[k] = y1[k];
-                y1[k] = y[k];
+                // The damped step and the spring's pull are formed side by side, so the chain from one
+                // output to the next is one multiply-add and two additions long. Of the two products the
+                // spring's must be the one fused into the subtraction; the compiler, left to itself, may
+                // fuse the input's instead and put a multiplication on that chain (a third slower).
+                V drive = b0[k] * x;
+                settle (drive);
+                d[k] = (d[k] - damping[k] * d[k]) + (drive - spring[k] * y[k]);
+                y[k] += d[k];
             }
 
             // Two partial sums per pickup halve the chain of multiply-adds each sample waits for.
@@ -136,8 +160,7 @@ template <typename V, int G>
         for (int k = 0; k < G; ++k)
         {
             const int o = i + k * lanes;
-            storeFlushed (bank.y1 + o, y1[k]);
-            storeFlushed (bank.y2 + o, y2[k]);
+            storeStates (bank.y1 + o, bank.d1 + o, y[k], d[k]);
         }
     }
     return i;
@@ -266,16 +289,26 @@ void runModeBank (ModeBankKernel kernel, const ModeBankView& bank, const float* 
     runPortable (bank, input, left, right, count);
 }
 
-bool modeStatesBelow (const float* y1, const float* y2, int count, float threshold) noexcept
+bool modeStatesBelow (const ModeBankView& bank, float threshold) noexcept
 {
+    // A resonator with pole angle theta swinging with amplitude A leaves y1 and d1 = y1 - y2 with
+    // y1^2 - a1 y1 y2 + y2^2 = (A sin theta)^2, which in these terms is d1^2 + spring y1 y2, against
+    // sin^2 theta = spring (1 - spring / 4) (exact without damping, and near enough with it). The comparison
+    // is made without dividing, so that a mode with no spring (muted) counts as still only with no state.
+    const float limit = threshold * threshold;
     // Blocks of modes, so that a bank still ringing is recognised after its first few loud modes.
     constexpr int block = 256;
-    for (int start = 0; start < count; start += block)
+    for (int start = 0; start < bank.modeCount; start += block)
     {
-        const int end = std::min (count, start + block);
+        const int end = std::min (bank.modeCount, start + block);
         int loud = 0;
         for (int i = start; i < end; ++i)
-            loud |= int (std::fabs (y1[i]) >= threshold) | int (std::fabs (y2[i]) >= threshold);
+        {
+            const float y = bank.y1[i], d = bank.d1[i], spring = bank.spring[i];
+            const float swing = d * d + spring * y * (y - d);
+            loud |= int (!(swing <= limit * spring * (1.0f - 0.25f * spring)))
+                | int (!(std::fabs (y) < threshold));
+        }
         if (loud != 0)
             return false;
     }

@@ -14,9 +14,12 @@ constexpr double pi = std::numbers::pi;
 constexpr float piF = std::numbers::pi_v<float>;
 constexpr float twoPiF = 2.0f * std::numbers::pi_v<float>;
 constexpr double ln1000 = 6.907755278982137;
-constexpr double twoLn1000 = 13.815510557964274;
 constexpr int sweepModesPerBlock = 256;
 constexpr float silenceThreshold = 1.0e-9f;
+
+/** The resonator that forgets its state within one sample (a1 = a2 = 0): a mode that must stay silent. */
+constexpr float silencedSpring = 1.0f;
+constexpr float silencedDamping = 1.0f;
 
 /** Smoothing coefficients per 64-sample control block: 50 ms for most parameters, 100 ms for the rates. */
 constexpr double parameterSmoothing = 1280.0;
@@ -104,8 +107,8 @@ PlateVoice::~PlateVoice() = default;
 ModeBankView PlateVoice::modeBankView() const noexcept
 {
     auto& md = *modes;
-    return { md.a1.data(), md.a2.data(),         md.b0.data(),          md.y1.data(),
-             md.y2.data(), md.pickupLeft.data(), md.pickupRight.data(), modeCount };
+    return { md.spring.data(), md.damping.data(),    md.b0.data(),          md.y1.data(),
+             md.d1.data(),     md.pickupLeft.data(), md.pickupRight.data(), modeCount };
 }
 
 void PlateVoice::prepare (double newSampleRate) noexcept
@@ -140,7 +143,7 @@ void PlateVoice::prepare (double newSampleRate) noexcept
     waterSloshY = 0.75f;
     primed = false;
     modes->y1.fill (0.0f);
-    modes->y2.fill (0.0f);
+    modes->d1.fill (0.0f);
     updateCursor = 0;
     silent = false;
     inputPeak = 0.0f;
@@ -166,7 +169,7 @@ void PlateVoice::loadModes (const PlateModel& model) noexcept
     for (std::size_t i = 0; i < count; ++i)
         md.band[i] = src.band[i] < 4 ? src.band[i] : std::uint8_t { 0 };
     std::fill_n (md.y1.begin(), count, 0.0f);
-    std::fill_n (md.y2.begin(), count, 0.0f);
+    std::fill_n (md.d1.begin(), count, 0.0f);
 
     bandLayout = model.bandLayout;
     crossovers = model.crossovers;
@@ -196,8 +199,8 @@ void PlateVoice::loadModelForCrossfade (const PlateModel& model) noexcept
     loadModes (model);
     auto& md = *modes;
     const auto count = static_cast<std::size_t> (modeCount);
-    std::fill_n (md.a1.begin(), count, 0.0f);
-    std::fill_n (md.a2.begin(), count, 0.0f);
+    std::fill_n (md.spring.begin(), count, silencedSpring);
+    std::fill_n (md.damping.begin(), count, silencedDamping);
     std::fill_n (md.b0.begin(), count, 0.0f);
     energyAccumulator = 0.0;
     const auto normalisation = static_cast<double> (model.normalisation);
@@ -247,8 +250,8 @@ void PlateVoice::updateMode (int i) noexcept
     auto& md = *modes;
     const auto idx = static_cast<std::size_t> (i);
 
-    if (!std::isfinite (md.y1[idx]) || !std::isfinite (md.y2[idx]))
-        md.y1[idx] = md.y2[idx] = 0.0f;
+    if (!std::isfinite (md.y1[idx]) || !std::isfinite (md.d1[idx]))
+        md.y1[idx] = md.d1[idx] = 0.0f;
 
     const std::uint32_t b = md.band[idx];
     const auto bi = static_cast<std::size_t> (b);
@@ -310,8 +313,10 @@ void PlateVoice::updateMode (int i) noexcept
 
     if (f >= 0.47 * sampleRate)
     {
-        md.a1[idx] = md.a2[idx] = md.b0[idx] = 0.0f;
-        md.y1[idx] = md.y2[idx] = 0.0f;
+        md.spring[idx] = silencedSpring;
+        md.damping[idx] = silencedDamping;
+        md.b0[idx] = 0.0f;
+        md.y1[idx] = md.d1[idx] = 0.0f;
         return;
     }
 
@@ -327,23 +332,30 @@ void PlateVoice::updateMode (int i) noexcept
     const double it0 = airDecay * t0;
     const double decayTime = cap * it0 / (cap + it0);
 
+    // The pole r e^(i theta), r = exp(-ln 1000 / L): 60 dB over T seconds. The resonator keeps 1 - r^2 and
+    // |1 - pole|^2 = (1 - r)^2 + 4 r sin^2(theta / 2), both formed from small quantities, so that neither
+    // loses the digits that set a low mode's pitch and decay (see ModeBankView).
     const double length = decayTime * sampleRate;
-    const double r = std::exp (-ln1000 / length);
-    const auto a1 = static_cast<float> (2.0 * r * std::cos (2.0 * pi * f / sampleRate));
-    const auto a2 = static_cast<float> (-std::exp (-twoLn1000 / length));
+    const double oneMinusR = -std::expm1 (-ln1000 / length);
+    const double r = 1.0 - oneMinusR;
+    const double halfAngleSine = std::sin (pi * f / sampleRate);
+    const auto spring = static_cast<float> (oneMinusR * oneMinusR + 4.0 * r * halfAngleSine * halfAngleSine);
+    const auto damping = static_cast<float> (oneMinusR * (1.0 + r));
     float level = 0.0f;
     for (std::size_t k = 0; k < 4; ++k)
         level += w[k] * bandLevel[k].current;
     const float b0 = level * md.driverGain[idx];
-    md.a1[idx] = a1;
-    md.a2[idx] = a2;
+    md.spring[idx] = spring;
+    md.damping[idx] = damping;
     md.b0[idx] = b0;
 
     // Expected output power for unit white input: the filter's power gain, a gentle low-frequency roll-off
-    // and the current pickup gains.
-    const double r2 = -static_cast<double> (a2);
-    const double a1d = a1;
-    const double power = (1.0 + r2) / (((1.0 + r2) * (1.0 + r2) - a1d * a1d) * (1.0 - r2));
+    // and the current pickup gains. The power gain of y = a1 y1 + a2 y2 + x is
+    // (1 - a2) / ((1 + a2) ((1 - a2)^2 - a1^2)); with the stored floats, 1 + a2 = damping,
+    // 1 - a2 = 2 - damping and (1 - a2)^2 - a1^2 = spring (4 - 2 damping - spring), free of cancellation.
+    const double k = damping;
+    const double c = spring;
+    const double power = (2.0 - k) / (k * c * (4.0 - 2.0 * k - c));
     if (power > 0.0 && std::isfinite (power))
     {
         const double f2 = f * f;
@@ -520,10 +532,10 @@ void PlateVoice::updateBlock() noexcept
     if (!silent && inputPeak == 0.0f && modeCount > 0)
     {
         auto& md = *modes;
-        if (modeStatesBelow (md.y1.data(), md.y2.data(), modeCount, silenceThreshold))
+        if (modeStatesBelow (modeBankView(), silenceThreshold))
         {
             std::fill_n (md.y1.begin(), modeCount, 0.0f);
-            std::fill_n (md.y2.begin(), modeCount, 0.0f);
+            std::fill_n (md.d1.begin(), modeCount, 0.0f);
             silent = true;
         }
     }

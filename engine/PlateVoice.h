@@ -25,19 +25,19 @@ public:
     /** The per-mode arrays, side by side so that the bank streams through contiguous memory. */
     struct alignas (64) Modes
     {
-        std::array<float, maxModes> frequency {};         ///< Hz, from the model
-        std::array<float, maxModes> driverGain {};        ///< excitation gain, from the model
-        std::array<float, maxModes> modelPickupLeft {};   ///< the model's left pickup gain
-        std::array<float, maxModes> modelPickupRight {};  ///< the model's right pickup gain
-        std::array<float, maxModes> waterCoupling {};     ///< squared mode shape at the water pool
-        std::array<float, maxModes> partnerCoupling {};   ///< squared mode shape at the pool's partner point
-        std::array<float, maxModes> a1 {};                ///< filter y = b0 x + a1 y1 + a2 y2: feedback of y1
-        std::array<float, maxModes> a2 {};                ///< feedback of y2 (minus the pole radius squared)
-        std::array<float, maxModes> b0 {};                ///< input gain: band level times driver gain
-        std::array<float, maxModes> y1 {};                ///< last output
-        std::array<float, maxModes> y2 {};                ///< output before it
-        std::array<float, maxModes> pickupLeft {};        ///< left pickup gain heard by render
-        std::array<float, maxModes> pickupRight {};       ///< right pickup gain heard by render
+        std::array<float, maxModes> frequency {};        ///< Hz, from the model
+        std::array<float, maxModes> driverGain {};       ///< excitation gain, from the model
+        std::array<float, maxModes> modelPickupLeft {};  ///< the model's left pickup gain
+        std::array<float, maxModes> modelPickupRight {}; ///< the model's right pickup gain
+        std::array<float, maxModes> waterCoupling {};    ///< squared mode shape at the water pool
+        std::array<float, maxModes> partnerCoupling {};  ///< squared mode shape at the pool's partner point
+        std::array<float, maxModes> spring {};      ///< resonator pull toward 0, |1 - pole|^2 (ModeBankView)
+        std::array<float, maxModes> damping {};     ///< resonator loss per sample, 1 - r^2
+        std::array<float, maxModes> b0 {};          ///< input gain: band level times driver gain
+        std::array<float, maxModes> y1 {};          ///< last output
+        std::array<float, maxModes> d1 {};          ///< last step: last output minus the one before
+        std::array<float, maxModes> pickupLeft {};  ///< left pickup gain heard by render
+        std::array<float, maxModes> pickupRight {}; ///< right pickup gain heard by render
         std::array<float, maxModes> pickupLeftTarget {};  ///< where the left gain glides while orbiting
         std::array<float, maxModes> pickupRightTarget {}; ///< the same on the right
         std::array<std::uint16_t, maxModes> m {};         ///< mode index along x

@@ -184,12 +184,7 @@ TEST (PlateVoiceMotion, TheDriftGeneratorAdvancesOnlyWhileSomeBandDrifts)
     EXPECT_EQ (voice->driftWalkA, walk);
 }
 
-/** A mode's frequency read back from its coefficients. */
-double ringFrequency (const PlateVoice& voice, std::size_t i)
-{
-    const double r = std::sqrt (-double (voice.modes->a2[i]));
-    return std::acos (voice.modes->a1[i] / (2.0 * r)) * voice.sampleRate / (2.0 * std::numbers::pi);
-}
+using test::ringFrequency;
 
 TEST (PlateVoiceMotion, DriftMovesTheModesApartByAtMostOnePointTwoPercent)
 {

@@ -1,6 +1,7 @@
 // The fast resonator bank against the plain per-sample loop: same outputs within the rounding of a reordered
 // float sum, same mode states, at mode counts that do and do not fill whole vectors.
 
+#include "PlateVoiceTestSupport.h"
 #include "engine/ModeBankKernel.h"
 #include "engine/PlateVoice.h"
 #include "support/plain/ReferenceVoiceRender.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -46,8 +49,8 @@ std::vector<ModeBankKernel> availableKernels()
 enum class ModeKind
 {
     ringing, ///< a stable resonance with a state
-    muted,   ///< every coefficient and state 0, as above 0.47 x the sample rate
-    zeroed,  ///< coefficients 0 but a leftover state, as right after a crossfade load
+    muted,   ///< silenced coefficients and no state, as above 0.47 x the sample rate
+    zeroed,  ///< silenced coefficients but a leftover state
     resting  ///< a resonance with no state and no input gain: stays silent
 };
 
@@ -77,26 +80,29 @@ void fillBank (PlateVoice& voice, int modeCount, unsigned seed)
     for (std::size_t i = 0; i < static_cast<std::size_t> (modeCount); ++i)
     {
         const double r = radius (rng);
-        md.a1[i] = static_cast<float> (2.0 * r * std::cos (angle (rng)));
-        md.a2[i] = static_cast<float> (-r * r);
+        const double halfAngleSine = std::sin (0.5 * angle (rng));
+        md.spring[i] = static_cast<float> ((1.0 - r) * (1.0 - r) + 4.0 * r * halfAngleSine * halfAngleSine);
+        md.damping[i] = static_cast<float> (1.0 - r * r);
         md.b0[i] = 0.01f * unit (rng);
         md.pickupLeft[i] = unit (rng);
         md.pickupRight[i] = unit (rng);
         md.y1[i] = 0.1f * unit (rng);
-        md.y2[i] = 0.1f * unit (rng);
+        md.d1[i] = 0.1f * unit (rng);
 
         switch (kindOf (static_cast<int> (i)))
         {
             case ModeKind::ringing:
                 break;
             case ModeKind::muted:
-                md.a1[i] = md.a2[i] = md.b0[i] = md.y1[i] = md.y2[i] = 0.0f;
+                md.spring[i] = md.damping[i] = 1.0f;
+                md.b0[i] = md.y1[i] = md.d1[i] = 0.0f;
                 break;
             case ModeKind::zeroed:
-                md.a1[i] = md.a2[i] = md.b0[i] = 0.0f;
+                md.spring[i] = md.damping[i] = 1.0f;
+                md.b0[i] = 0.0f;
                 break;
             case ModeKind::resting:
-                md.b0[i] = md.y1[i] = md.y2[i] = 0.0f;
+                md.b0[i] = md.y1[i] = md.d1[i] = 0.0f;
                 break;
         }
     }
@@ -187,17 +193,12 @@ TEST (ModeBankKernel, MatchesThePlainLoopForEveryKernelAndModeCount)
             {
                 if (kindOf (static_cast<int> (i)) != ModeKind::ringing)
                 {
-                    stateMismatches += fm.y1[i] != 0.0f || fm.y2[i] != 0.0f;
+                    stateMismatches += fm.y1[i] != 0.0f || fm.d1[i] != 0.0f;
                     continue;
                 }
-                // The mode's amplitude from its two states: y1^2 - a1 y1 y2 - a2 y2^2 = (r A sin theta)^2.
-                const double y1 = rm.y1[i], y2 = rm.y2[i], a1 = rm.a1[i], a2 = rm.a2[i];
-                const double cosine = a1 / (2.0 * std::sqrt (-a2));
-                const double amplitude = std::sqrt (std::fabs (y1 * y1 - a1 * y1 * y2 - a2 * y2 * y2) / (-a2))
-                    / std::sqrt (1.0 - cosine * cosine);
-                const double bound = stateTolerance * amplitude + 1.0e-20;
+                const double bound = stateTolerance * test::modeAmplitude (*reference, i) + 1.0e-20;
                 stateMismatches
-                    += std::fabs (fm.y1[i] - rm.y1[i]) > bound || std::fabs (fm.y2[i] - rm.y2[i]) > bound;
+                    += std::fabs (fm.y1[i] - rm.y1[i]) > bound || std::fabs (fm.d1[i] - rm.d1[i]) > bound;
             }
             EXPECT_EQ (stateMismatches, 0);
             EXPECT_EQ (fast->inputPeak, reference->inputPeak);
@@ -215,8 +216,8 @@ void renderExactly (const PlateVoice& voice, std::vector<double>& y1, std::vecto
         double l = 0.0, r = 0.0;
         for (std::size_t i = 0; i < static_cast<std::size_t> (voice.modeCount); ++i)
         {
-            const double y
-                = double (md.a2[i]) * y2[i] + double (md.a1[i]) * y1[i] + double (md.b0[i]) * input[t];
+            const double a1 = 2.0 - double (md.damping[i]) - md.spring[i], a2 = double (md.damping[i]) - 1.0;
+            const double y = a2 * y2[i] + a1 * y1[i] + double (md.b0[i]) * input[t];
             y2[i] = y1[i];
             y1[i] = y;
             l += y * md.pickupLeft[i];
@@ -300,34 +301,56 @@ TEST (ModeBankKernel, TouchesNoModeBeyondTheCount)
         std::vector<float> input (64, 0.5f), left (64, 0.0f), right (64, 0.0f);
         voice->render (input.data(), left.data(), right.data(), 64);
         EXPECT_TRUE (std::equal (before->y1.begin() + 37, before->y1.end(), voice->modes->y1.begin() + 37));
-        EXPECT_TRUE (std::equal (before->y2.begin() + 37, before->y2.end(), voice->modes->y2.begin() + 37));
+        EXPECT_TRUE (std::equal (before->d1.begin() + 37, before->d1.end(), voice->modes->d1.begin() + 37));
     }
 }
 
-TEST (ModeBankKernel, FlushesTinyAndNaNStatesAtTheEndOfAChunk)
+struct FlushCase
 {
+    float y1, d1;
+    bool kept;
+};
+
+TEST (ModeBankKernel, ResetsModesThatDiedAwayOrWentNaNAtTheEndOfAChunk)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const FlushCase cases[] {
+        { 1.0e-25f, 0.0f, false },    { 1.0e-25f, -1.0e-22f, false },
+        { 1.0e-3f, 0.0f, true },      { 1.0e-25f, 1.0e-3f, true },
+        { -1.0e-3f, 1.0e-25f, true }, { nan, 0.0f, false },
+        { 1.0e-3f, nan, false },      { nan, nan, false },
+    };
     for (const auto kernel : availableKernels())
     {
         SCOPED_TRACE (kernelName (kernel));
         auto voice = std::make_unique<PlateVoice>();
         auto& md = *voice->modes;
-        voice->modeCount = 40;
-        for (std::size_t i = 0; i < 40; ++i)
+        // Enough modes for every kernel's whole vectors and its remainder.
+        voice->modeCount = 40 * static_cast<int> (std::size (cases));
+        for (std::size_t i = 0; i < static_cast<std::size_t> (voice->modeCount); ++i)
         {
-            md.a1[i] = 1.0f; // y = y1: the state holds still
+            // No spring and no damping: the output keeps moving by its last step.
             md.pickupLeft[i] = md.pickupRight[i] = 1.0f;
-            md.y1[i] = md.y2[i] = i % 2 == 0 ? 1.0e-25f : 1.0e-3f;
+            md.y1[i] = cases[i % std::size (cases)].y1;
+            md.d1[i] = cases[i % std::size (cases)].d1;
         }
-        md.y1[33] = std::numeric_limits<float>::quiet_NaN();
 
         std::vector<float> input (64, 0.0f), left (64, 0.0f), right (64, 0.0f);
         voice->kernel = kernel;
         voice->render (input.data(), left.data(), right.data(), 64);
-        for (std::size_t i = 0; i < 40; ++i)
+        for (std::size_t i = 0; i < static_cast<std::size_t> (voice->modeCount); ++i)
         {
-            const float expected = (i % 2 == 0 || i == 33) ? 0.0f : 1.0e-3f;
-            EXPECT_EQ (md.y1[i], expected) << "mode " << i;
-            EXPECT_EQ (md.y2[i], expected) << "mode " << i;
+            const auto& c = cases[i % std::size (cases)];
+            if (c.kept)
+            {
+                EXPECT_EQ (md.d1[i], c.d1) << "mode " << i;
+                EXPECT_NEAR (md.y1[i], c.y1 + 64.0f * c.d1, 1.0e-6f) << "mode " << i;
+            }
+            else
+            {
+                EXPECT_EQ (md.y1[i], 0.0f) << "mode " << i;
+                EXPECT_EQ (md.d1[i], 0.0f) << "mode " << i;
+            }
         }
     }
 }

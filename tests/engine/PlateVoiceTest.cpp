@@ -22,9 +22,10 @@ using test::makeVoice;
 double modeEnergy (const PlateVoice& voice, std::size_t i, double f)
 {
     const auto& md = *voice.modes;
-    const double a1 = md.a1[i];
-    const double r2 = -static_cast<double> (md.a2[i]);
-    const double power = (1.0 + r2) / (((1.0 + r2) * (1.0 + r2) - a1 * a1) * (1.0 - r2));
+    const auto filter = test::twoPoleOf (voice, i);
+    const long double r2 = -filter.a2;
+    const auto power = static_cast<double> (
+        (1.0L + r2) / (((1.0L + r2) * (1.0L + r2) - filter.a1 * filter.a1) * (1.0L - r2)));
     const double u = f * f / (f * f + 1225.0);
     const double b0 = md.b0[i];
     const double pl = md.pickupLeft[i], pr = md.pickupRight[i];
@@ -83,7 +84,8 @@ TEST (PlateVoice, PrimingComputesEveryModeAndTheEnergySum)
 
     int uncomputed = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t> (voice.modeCount); ++i)
-        uncomputed += voice.modes->a1[i] == 0.0f || voice.modes->a2[i] >= 0.0f || voice.modes->b0[i] == 0.0f;
+        uncomputed += voice.modes->spring[i] <= 0.0f || voice.modes->damping[i] <= 0.0f
+            || voice.modes->b0[i] == 0.0f;
     EXPECT_EQ (uncomputed, 0);
 
     const double expected = restingEnergy (voice);
@@ -102,7 +104,7 @@ TEST (PlateVoice, PrimingComputesEveryModeAndTheEnergySum)
     EXPECT_EQ (voice.bandLevel[0].target, 0.0f);
     EXPECT_EQ (voice.bandLevel[0].current, 1.0f);
     EXPECT_EQ (voice.modelEnergy, energyBefore);
-    EXPECT_TRUE (before->a1 == voice.modes->a1 && before->b0 == voice.modes->b0);
+    EXPECT_TRUE (before->spring == voice.modes->spring && before->b0 == voice.modes->b0);
 }
 
 // The builder's normalisation is the same energy law at decay 3 s, air 0.55 and steel; the voice at those
@@ -231,7 +233,7 @@ TEST (PlateVoice, ModesAtOrAbove047TimesTheSampleRateAreMuted)
         voice->setParameters (parameters);
 
         const auto& md = *voice->modes;
-        EXPECT_EQ (md.a1[0] == 0.0f && md.a2[0] == 0.0f && md.b0[0] == 0.0f && md.y1[0] == 0.0f, c.muted);
+        EXPECT_EQ (md.b0[0] == 0.0f && md.y1[0] == 0.0f && md.d1[0] == 0.0f, c.muted);
         EXPECT_EQ (voice->modelEnergy == 0.0, c.muted);
 
         std::array<float, 64> impulse {}, left {}, right {};
@@ -317,51 +319,83 @@ TEST (PlateVoice, NonFiniteModeStatesAreResetAtTheNextUpdate)
     auto voice = makeVoice (*model);
     auto& md = *voice->modes;
     md.y1[0] = std::numeric_limits<float>::quiet_NaN();
-    md.y2[1] = std::numeric_limits<float>::infinity();
+    md.d1[1] = std::numeric_limits<float>::infinity();
     md.y1[2] = -std::numeric_limits<float>::infinity();
     md.y1[3] = 0.5f;
-    md.y2[3] = -0.25f;
+    md.d1[3] = -0.25f;
 
     for (int i = 0; i < 4; ++i)
         voice->updateMode (i);
     for (std::size_t i = 0; i < 3; ++i)
     {
         EXPECT_EQ (md.y1[i], 0.0f);
-        EXPECT_EQ (md.y2[i], 0.0f);
+        EXPECT_EQ (md.d1[i], 0.0f);
     }
     EXPECT_EQ (md.y1[3], 0.5f);
-    EXPECT_EQ (md.y2[3], -0.25f);
+    EXPECT_EQ (md.d1[3], -0.25f);
 
     // The block sweep reaches them too.
-    md.y2[2] = std::numeric_limits<float>::quiet_NaN();
+    md.d1[2] = std::numeric_limits<float>::quiet_NaN();
     voice->updateBlock();
-    EXPECT_EQ (md.y2[2], 0.0f);
+    EXPECT_EQ (md.d1[2], 0.0f);
 }
+
+struct SilenceCase
+{
+    double sampleRate;
+    std::vector<test::TestMode> modes;
+    float decay;
+};
 
 TEST (PlateVoice, AVoiceFedZerosGoesSilentAndWakesOnTheFirstNonZeroSample)
 {
+    // A slow mode at a high rate swings through zero with both of its last outputs tiny while its amplitude
+    // is still far above them: silence must wait for the amplitude.
+    const SilenceCase cases[] {
+        { 48000.0, { { 200.0f }, { 900.0f }, { 3000.0f } }, 0.2f },
+        { 384000.0, { { 20.0f }, { 31.0f } }, 0.3f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        const auto model = makeModel (c.modes);
+        VoiceParameters parameters;
+        parameters.decay = c.decay;
+        auto voice = makeVoice (*model, parameters, c.sampleRate);
+
+        std::array<float, 64> input {}, left {}, right {};
+        input[0] = 1.0f;
+        voice->render (input.data(), left.data(), right.data(), 64);
+        input[0] = 0.0f;
+
+        int block = 0;
+        for (; block < 100000 && !voice->silent; ++block)
+        {
+            voice->render (input.data(), left.data(), right.data(), 64);
+            double largest = 0.0;
+            for (std::size_t i = 0; i < c.modes.size(); ++i)
+                largest = std::max (largest, test::modeAmplitude (*voice, i));
+            voice->updateBlock();
+            // Silent in the first block whose modes all swing below 1e-9 (the voice's estimate of the
+            // amplitude of a damped mode is within a few percent; a block lowers it by a few percent more).
+            if (largest > 1.05e-9)
+                ASSERT_FALSE (voice->silent) << "block " << block << ", amplitude " << largest;
+            if (largest < 0.95e-9)
+                ASSERT_TRUE (voice->silent) << "block " << block << ", amplitude " << largest;
+        }
+        ASSERT_TRUE (voice->silent);
+        EXPECT_GT (block, 10);
+        EXPECT_EQ (test::largestState (*voice), 0.0f);
+    }
+
     const auto model = makeModel ({ { 200.0f }, { 900.0f }, { 3000.0f } });
     VoiceParameters parameters;
     parameters.decay = 0.2f;
     auto voice = makeVoice (*model, parameters);
-
     std::array<float, 64> input {}, left {}, right {};
-    input[0] = 1.0f;
-    voice->render (input.data(), left.data(), right.data(), 64);
-    input[0] = 0.0f;
-
-    int block = 0;
-    for (; block < 10000 && !voice->silent; ++block)
-    {
-        voice->render (input.data(), left.data(), right.data(), 64);
-        const float largest = test::largestState (*voice);
-        voice->updateBlock();
-        // Silent exactly in the first block whose states are all below 1e-9.
-        EXPECT_EQ (voice->silent, largest < 1.0e-9f) << "block " << block;
-    }
+    for (int block = 0; block < 10000 && !voice->silent; ++block)
+        test::runBlock (*voice, input, left, right);
     ASSERT_TRUE (voice->silent);
-    EXPECT_GT (block, 10);
-    EXPECT_EQ (test::largestState (*voice), 0.0f);
 
     // Rendering zeros now leaves the buffers as they were.
     left.fill (0.125f);

@@ -36,8 +36,9 @@ void referenceRender (PlateVoice& voice, const float* input, float* outLeft, flo
         [[maybe_unused]] float magnitude = 0.0f;
         for (std::size_t i = 0; i < static_cast<std::size_t> (voice.modeCount); ++i)
         {
-            const float y = md.a2[i] * md.y2[i] + md.a1[i] * md.y1[i] + md.b0[i] * x;
-            md.y2[i] = md.y1[i];
+            const float d = (md.d1[i] - md.damping[i] * md.d1[i]) + (md.b0[i] * x - md.spring[i] * md.y1[i]);
+            const float y = md.y1[i] + d;
+            md.d1[i] = d;
             md.y1[i] = y;
             left += y * md.pickupLeft[i];
             right += y * md.pickupRight[i];
