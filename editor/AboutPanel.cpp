@@ -2,7 +2,6 @@
 
 #include "editor/AddressOpener.h"
 #include "editor/ColourContrast.h"
-#include "editor/ThemeFont.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 
 #include <algorithm>
@@ -97,12 +96,12 @@ void AboutPanel::applyColours()
     const auto& theme = kovo_ui::themeFor (*this);
 
     // Fonts carry their typeface, so they are set again with the colours whenever the skin may have changed.
-    titleLabel.setFont (themeFont (*this, 24.0f));
-    versionLabel.setFont (themeFont (*this, 12.0f));
-    descriptionLabel.setFont (themeFont (*this, 13.5f));
+    titleLabel.setFont (kovo_ui::themeFontFor (*this, 24.0f));
+    versionLabel.setFont (kovo_ui::themeFontFor (*this, 12.0f));
+    descriptionLabel.setFont (kovo_ui::themeFontFor (*this, 13.5f));
 
     for (auto* link : { &mailLink, &websiteLink })
-        link->setFont (themeFont (*this, 13.5f), false, juce::Justification::horizontallyCentred);
+        link->setFont (kovo_ui::themeFontFor (*this, 13.5f), false, juce::Justification::horizontallyCentred);
 
     titleLabel.setColour (juce::Label::textColourId, theme.textStrong);
     versionLabel.setColour (

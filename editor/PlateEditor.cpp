@@ -66,6 +66,7 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
     , tooltipWindow (this, 600)
     , zoomSettings { &p.apvts, productName, {} }
     , presetStore (p, productName)
+    , updateChecker (&p.updateChecker)
 {
     double zoom = 1.0;
     {
@@ -90,6 +91,7 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
     helpButton.setTitle ("About Brevaro");
     helpButton.setDescription ("About Brevaro and contact information");
     helpButton.setTooltip ("About Brevaro, and how to reach us.");
+    helpButton.onClick = [this] { showAboutBox(); };
     addAndMakeVisible (helpButton);
 
     buildProgramList();
@@ -97,6 +99,7 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
     checkUpdatesButton.setButtonText ("Check for Updates");
     checkUpdatesButton.setTitle ("Check for updates");
     checkUpdatesButton.setTooltip ("Check online whether a newer version of Brevaro exists");
+    checkUpdatesButton.onClick = [this] { startUpdateCheck(); };
     addAndMakeVisible (checkUpdatesButton);
 
     updateStatusLabel.setFont (juce::Font (10.5f, juce::Font::plain));
@@ -161,6 +164,9 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
     applyMetalButton.setTooltip ("Copy the focused plate's metal onto all four plates.");
     addAndMakeVisible (applyMetalButton);
 
+    sidechainPanel = std::make_unique<SidechainPanel> (processor);
+    addAndMakeVisible (*sidechainPanel);
+
     // Everything but the canvas and the tooltip window moves onto the canvas, in the order added, so that it
     // scales with the zoom.
     const auto children = getChildren(); // a copy: moving a child changes the list
@@ -200,6 +206,7 @@ PlateEditor::~PlateEditor()
 
     closeOpenPopups();
 
+    sidechainPanel.reset();
     inputMeter.reset();
     outputMeter.reset();
     presetBar.reset();
@@ -289,6 +296,13 @@ void PlateEditor::applyThemeColours()
     applyMetalButton.setColour (juce::TextButton::buttonColourId, t.surface);
     applyMetalButton.setColour (juce::TextButton::textColourOffId, t.text);
 
+    if (sidechainPanel != nullptr)
+    {
+        for (auto& knob : sidechainPanel->knobs)
+            knob.applyColours();
+        sidechainPanel->repaint();
+    }
+
     for (auto& knob : globalKnobs)
         if (knob != nullptr)
             knob->applyColours();
@@ -351,6 +365,9 @@ void PlateEditor::resized()
     layoutKnobRow (focusedKnobs, { 600, 300, 380, 72 }, 3, 3);
     layoutKnobRow (focusedKnobs, { 600, 380, 380, 72 }, 6, 3);
     layoutKnobRow (globalKnobs, { 20, 502, 960, 80 }, 0, 9);
+
+    if (sidechainPanel != nullptr)
+        sidechainPanel->setBounds (12, 596, 976, 150);
 
     // Every size change lands in the state, within the zoom limits whatever size the host forced.
     const double zoom = juce::jlimit (EditorSettings::minimumZoom, EditorSettings::maximumZoom,
@@ -441,9 +458,6 @@ void PlateEditor::repaintDesignArea (juce::Rectangle<int> designArea)
 }
 
 //======================================================================================================================
-void PlateEditor::timerCallback() { }
-
-//======================================================================================================================
 void PlateEditor::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu())
@@ -521,9 +535,14 @@ void PlateEditor::setTheme (const juce::String& themeId)
 
 void PlateEditor::closeOpenPopups()
 {
-    // The about box is owned by the framework but points into this window: it goes with it.
+    // The about box lives inside a framework callback object that deletes it once its modal state ends; it
+    // must not be deleted here. Ended now and taken off this window, it is gone by the next message.
     if (auto* box = aboutBox.getComponent())
-        delete box;
+    {
+        box->exitModalState (0);
+        box->setVisible (false);
+        removeChildComponent (box);
+    }
 
     // Menus and dialogs opened from this window (the zoom menu, the preset list, the preset dialogs) hold on
     // to its look-and-feel, which must not go while they are open; their callbacks check that the window is

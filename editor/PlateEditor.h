@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorSettings.h"
+#include "editor/SpectrumAnalyzer.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 #include "kovo_ui/PresetBar.h"
 #include "kovo_ui/PresetStore.h"
@@ -43,6 +44,8 @@ public:
     class LimitLed;
     /** The transparent layer that catches right clicks for the zoom and skin menu. */
     class ContextMenuCatcher;
+    /** The SIDECHAIN strip at the bottom: switches, sidechain knobs, pump bars and the output analyser. */
+    class SidechainPanel;
 
     /** Builds the whole window on the processor, which must outlive it; the timer runs when this returns. */
     explicit PlateEditor (BrevaroProcessor& processor);
@@ -80,6 +83,12 @@ private:
     void setTheme (const juce::String& themeId);
     void closeOpenPopups();
 
+    void showAboutBox();
+    void startUpdateCheck();
+    void updateLimitLight();
+    void followHostProgram();
+    void showUpdateStatus();
+
     //==================================================================================================
     BrevaroProcessor& processor;
     EditorSettings themeSettings;
@@ -97,10 +106,12 @@ private:
     juce::Component::SafePointer<juce::Component> aboutBox;
     juce::TextButton checkUpdatesButton;
     juce::Label updateStatusLabel;
+    UpdateChecker* updateChecker; // the processor's; tests point it at a local feed
     std::unique_ptr<LevelMeter> inputMeter;
     std::unique_ptr<LevelMeter> outputMeter;
     std::unique_ptr<LimitLed> limitLed;
     juce::TextButton applyMetalButton;
+    std::unique_ptr<SidechainPanel> sidechainPanel;
     juce::Label bandPlatesLabel;
     juce::ToggleButton linkToggle;
     juce::Label plateLabel;
@@ -221,6 +232,65 @@ private:
     bool probing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContextMenuCatcher)
+};
+
+//======================================================================================================================
+class PlateEditor::SidechainPanel : public juce::Component
+{
+public:
+    /** The SC PUMP strip: how hard the sidechain drives whoop and the water slosh right now. */
+    class Feedback : public juce::Component, public juce::SettableTooltipClient
+    {
+    public:
+        Feedback() = default;
+        ~Feedback() override;
+
+        /** The caption and the WHOOP and WATER bars. */
+        void paint (juce::Graphics& g) override;
+
+        /** Takes new bar values (clamped to 0..1) and repaints only the bars whose fill changed. */
+        void setValues (float newWhoop, float newSlosh);
+
+        /** Where bar i (0 WHOOP, 1 WATER) is drawn, track and fill. */
+        static juce::Rectangle<int> barArea (int bar);
+
+        float whoop = 0.0f; ///< WHOOP bar, 0..1
+        float slosh = 0.0f; ///< WATER bar, 0..1
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Feedback)
+    };
+
+    /** The panel for the processor's sidechain and MIDI parameters, refreshed once at the end. */
+    explicit SidechainPanel (BrevaroProcessor& processor);
+    ~SidechainPanel() override;
+
+    /** Enables the four knobs only while the host routes a sidechain and SIDECHAIN ON is set, and moves the
+        sidechain telemetry into the pump bars; repaints only what changed. The editor's timer calls it. */
+    void refreshControls();
+
+    /** Whether the host has the sidechain input enabled. */
+    bool isSidechainAvailable() const;
+
+    /** The framed panel and its heading. */
+    void paint (juce::Graphics& g) override;
+
+    /** Switches, knobs, analyser and pump strip. */
+    void resized() override;
+
+    BrevaroProcessor& processor;        ///< whose parameters, buses and telemetry the panel shows
+    juce::ToggleButton sidechainButton; ///< "SIDECHAIN ON"
+    juce::ToggleButton midiButton;      ///< "MIDI CONTROL"
+    Knob knobs[4];             ///< Whoop, Slosh, Follow, Bloom; the editor recolours them on a skin change
+    Feedback feedback;         ///< the SC PUMP bars
+    SpectrumAnalyzer analyzer; ///< the output spectrum
+
+private:
+    // Declared last, so that they are destroyed before the buttons they bind.
+    juce::AudioProcessorValueTreeState::ButtonAttachment sidechainAttachment;
+    juce::AudioProcessorValueTreeState::ButtonAttachment midiAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidechainPanel)
 };
 
 } // namespace brevaro

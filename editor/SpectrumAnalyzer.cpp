@@ -1,7 +1,6 @@
 #include "editor/SpectrumAnalyzer.h"
 
 #include "editor/ColourContrast.h"
-#include "editor/ThemeFont.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 
 #include <algorithm>
@@ -233,7 +232,7 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     const auto curveColour = pickContrastingColour (theme.background, 3.0, theme.accent,
                                                     { theme.accent2, theme.backgroundText });
 
-    g.setFont (themeFont (*this, 8.5f));
+    g.setFont (kovo_ui::themeFontFor (*this, 8.5f));
 
     for (const auto& mark : gridMarks)
     {
@@ -258,7 +257,7 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     }
 
     g.setColour (theme.backgroundText);
-    g.setFont (themeFont (*this, 9.0f));
+    g.setFont (kovo_ui::themeFontFor (*this, 9.0f));
     g.drawText ("OUTPUT", 6, 2, 120, 12, juce::Justification::left, true);
 
     const auto pointX = [&plot] (int band)

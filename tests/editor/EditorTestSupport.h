@@ -58,6 +58,10 @@ struct PlateEditorTestAccess
     void handleZoomMenuResult (int itemId) const { editor.handleZoomMenuResult (itemId); }
     void setTheme (const juce::String& themeId) const { editor.setTheme (themeId); }
     void timerCallback() const { editor.timerCallback(); }
+    kovo_ui::PresetStore& presetStore() const { return editor.presetStore; }
+    PlateEditor::SidechainPanel* sidechainPanel() const { return editor.sidechainPanel.get(); }
+    juce::Component* aboutBox() const { return editor.aboutBox.getComponent(); }
+    void useUpdateChecker (UpdateChecker& checker) const { editor.updateChecker = &checker; }
 };
 
 namespace test

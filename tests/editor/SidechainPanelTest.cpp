@@ -1,0 +1,224 @@
+#include "EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace brevaro
+{
+namespace
+{
+
+using Panel = PlateEditor::SidechainPanel;
+
+void setParameter (BrevaroProcessor& processor, const char* id, float plainValue)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+class SidechainPanelTest : public ::testing::Test
+{
+protected:
+    void routeSidechain (bool routed) { ASSERT_TRUE (processor.getBus (true, 1)->enable (routed)); }
+
+    BrevaroProcessor processor;
+};
+
+struct UsableCase
+{
+    bool routed;
+    bool switchedOn;
+    bool usable;
+};
+
+TEST_F (SidechainPanelTest, KnobsAreUsableOnlyWithARoutedSidechainSwitchedOn)
+{
+    const UsableCase cases[] = {
+        { false, false, false }, { false, true, false }, { true, false, false },
+        { true, true, true },    { false, true, false }, // routing taken away again
+    };
+
+    Panel panel (processor);
+
+    for (const auto& c : cases)
+    {
+        routeSidechain (c.routed);
+        setParameter (processor, "sc_on", c.switchedOn ? 1.0f : 0.0f);
+        panel.refreshControls();
+
+        for (auto& knob : panel.knobs)
+        {
+            EXPECT_EQ (knob.isEnabled(), c.usable) << "routed " << c.routed << ", on " << c.switchedOn;
+            EXPECT_FLOAT_EQ (knob.getAlpha(), c.usable ? 1.0f : 0.4f);
+        }
+
+        // The switches themselves never depend on the routing.
+        EXPECT_TRUE (panel.sidechainButton.isEnabled());
+        EXPECT_TRUE (panel.midiButton.isEnabled());
+        EXPECT_EQ (panel.sidechainButton.getToggleState(), c.switchedOn);
+    }
+}
+
+TEST_F (SidechainPanelTest, DisabledKnobsStillFollowTheirParameters)
+{
+    Panel panel (processor);
+    ASSERT_FALSE (panel.knobs[0].isEnabled());
+
+    setParameter (processor, "sc_whoop", 0.75f);
+    EXPECT_NEAR (panel.knobs[0].slider.getValue(), 0.75, 1.0e-6);
+}
+
+TEST_F (SidechainPanelTest, TheSwitchesWriteTheirParameters)
+{
+    Panel panel (processor);
+    panel.midiButton.triggerClick();
+    test::pumpMessages();
+    EXPECT_GE (processor.apvts.getRawParameterValue ("midi_on")->load(), 0.5f);
+}
+
+struct PumpCase
+{
+    float whoop;
+    float slosh;
+    float shownWhoop;
+    float shownSlosh;
+};
+
+TEST_F (SidechainPanelTest, PumpBarsShowTheTelemetryClampedToTheirLength)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const PumpCase cases[] = {
+        { 0.25f, 0.5f, 0.25f, 0.5f },
+        { 1.7f, -0.3f, 1.0f, 0.0f },
+        { nan, std::numeric_limits<float>::infinity(), 0.0f, 0.0f },
+    };
+
+    Panel panel (processor);
+
+    for (const auto& c : cases)
+    {
+        processor.sidechainWhoop = c.whoop;
+        processor.sidechainSlosh = c.slosh;
+        panel.refreshControls();
+        EXPECT_EQ (panel.feedback.whoop, c.shownWhoop) << c.whoop;
+        EXPECT_EQ (panel.feedback.slosh, c.shownSlosh) << c.slosh;
+    }
+
+    // A full WHOOP bar reaches the end of its track (x 164 to 308 of the strip); an empty WATER bar shows
+    // only its track.
+    processor.sidechainWhoop = 1.7f;
+    processor.sidechainSlosh = -1.0f;
+    panel.refreshControls();
+
+    kovo_ui::KovoLookAndFeel lookAndFeel (kovo_ui::fallbackTheme());
+    panel.setLookAndFeel (&lookAndFeel);
+    panel.setSize (976, 150);
+    const auto strip = panel.feedback.createComponentSnapshot (panel.feedback.getLocalBounds(), true, 1.0f);
+    const auto& theme = kovo_ui::fallbackTheme();
+    EXPECT_LE (test::colourDistance (strip.getPixelAt (305, 14), theme.accent), 8);
+    EXPECT_LE (test::colourDistance (strip.getPixelAt (168, 14), theme.accent), 8);
+    EXPECT_LE (test::colourDistance (strip.getPixelAt (525, 14), theme.outline), 8);
+    EXPECT_LE (test::colourDistance (strip.getPixelAt (388, 14), theme.outline), 8);
+    panel.setLookAndFeel (nullptr);
+}
+
+//======================================================================================================================
+/** Counts the paints of the area it covers: the framework paints every component a repainted region touches.
+ */
+class PaintProbe : public juce::Component
+{
+public:
+    PaintProbe()
+    {
+        setInterceptsMouseClicks (false, false);
+        setOpaque (false);
+    }
+
+    void paint (juce::Graphics&) override { ++paints; }
+
+    int paints = 0;
+};
+
+class SidechainPanelOnScreenTest : public SidechainPanelTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display (ctest runs this under xvfb-run)";
+
+        test::ignoreXErrors();
+        window.setLookAndFeel (&lookAndFeel);
+        window.setBounds (0, 0, 1000, 170);
+        panel.setBounds (12, 10, 976, 150);
+        window.addAndMakeVisible (panel);
+
+        // Over the heading, which only a repaint of the whole panel reaches, and over the WHOOP bar.
+        headingProbe.setBounds (12, 10, 150, 20);
+        whoopProbe.setBounds (panel.getX() + 12 + Panel::Feedback::barArea (0).getX(),
+                              panel.getY() + 116 + Panel::Feedback::barArea (0).getY(), 20, 8);
+        window.addAndMakeVisible (headingProbe);
+        window.addAndMakeVisible (whoopProbe);
+
+        window.addToDesktop (0);
+        window.setVisible (true);
+        test::pumpMessages();
+        settle();
+    }
+
+    void TearDown() override
+    {
+        window.removeFromDesktop();
+        window.setLookAndFeel (nullptr);
+    }
+
+    /** Lets pending repaints happen, then starts counting afresh. */
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            test::pumpMessages();
+            juce::Thread::sleep (5);
+        }
+        headingProbe.paints = 0;
+        whoopProbe.paints = 0;
+    }
+
+    kovo_ui::KovoLookAndFeel lookAndFeel { kovo_ui::fallbackTheme() };
+    juce::Component window;
+    Panel panel { processor };
+    PaintProbe headingProbe;
+    PaintProbe whoopProbe;
+};
+
+TEST_F (SidechainPanelOnScreenTest, RefreshingRepaintsOnlyWhatChanged)
+{
+    // Nothing changed: nothing is painted.
+    for (int tick = 0; tick < 5; ++tick)
+        panel.refreshControls();
+    settle();
+    panel.refreshControls();
+    for (int i = 0; i < 10; ++i)
+    {
+        test::pumpMessages();
+        juce::Thread::sleep (5);
+    }
+    EXPECT_EQ (headingProbe.paints, 0);
+    EXPECT_EQ (whoopProbe.paints, 0);
+
+    // The sidechain moves the whoop bar: the bar is painted, the rest of the panel is not.
+    processor.sidechainWhoop = 0.6f;
+    panel.refreshControls();
+    for (int i = 0; i < 10; ++i)
+    {
+        test::pumpMessages();
+        juce::Thread::sleep (5);
+    }
+    EXPECT_GE (whoopProbe.paints, 1);
+    EXPECT_EQ (headingProbe.paints, 0);
+}
+
+} // namespace
+} // namespace brevaro

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "support/juce/DesktopTestSupport.h"
+
+#include <dlfcn.h>
+
+#include <memory>
+
+namespace brevaro::test
+{
+
+/** A user's mouse and keyboard on the X display, through the server's XTEST extension: the events reach every
+    X client exactly as real ones do (the editor under test, or a plug-in's window inside a host), with the
+    server's own pointer grabs and focus. Libraries are looked up at run time, so a machine without libXtst
+    only skips the tests that need it (isAvailable()). Screen coordinates in physical pixels. */
+class FakeUserInput
+{
+public:
+    FakeUserInput()
+    {
+        x11 = dlopen ("libX11.so.6", RTLD_LAZY);
+        xtst = dlopen ("libXtst.so.6", RTLD_LAZY);
+        if (x11 == nullptr || xtst == nullptr)
+            return;
+
+        openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+        closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
+        sync = reinterpret_cast<Sync> (dlsym (x11, "XSync"));
+        keysymToKeycode = reinterpret_cast<KeysymToKeycode> (dlsym (x11, "XKeysymToKeycode"));
+        motion = reinterpret_cast<FakeMotion> (dlsym (xtst, "XTestFakeMotionEvent"));
+        button = reinterpret_cast<FakeButton> (dlsym (xtst, "XTestFakeButtonEvent"));
+        key = reinterpret_cast<FakeKey> (dlsym (xtst, "XTestFakeKeyEvent"));
+
+        if (openDisplay && closeDisplay && sync && keysymToKeycode && motion && button && key)
+            display = openDisplay (nullptr);
+    }
+
+    ~FakeUserInput()
+    {
+        if (display != nullptr)
+            closeDisplay (display);
+        if (xtst != nullptr)
+            dlclose (xtst);
+        if (x11 != nullptr)
+            dlclose (x11);
+    }
+
+    FakeUserInput (const FakeUserInput&) = delete;
+    FakeUserInput& operator= (const FakeUserInput&) = delete;
+
+    bool isAvailable() const noexcept { return display != nullptr; }
+
+    /** Moves the pointer and lets the program under test handle it. */
+    void moveTo (juce::Point<int> screen)
+    {
+        motion (display, -1, screen.x, screen.y, 0);
+        flush();
+    }
+
+    /** Presses (button 1 left, 3 right) where the pointer is. */
+    void press (int buttonNumber = 1)
+    {
+        button (display, static_cast<unsigned> (buttonNumber), 1, 0);
+        flush();
+    }
+
+    void release (int buttonNumber = 1)
+    {
+        button (display, static_cast<unsigned> (buttonNumber), 0, 0);
+        flush();
+    }
+
+    void click (juce::Point<int> screen, int buttonNumber = 1)
+    {
+        moveTo (screen);
+        press (buttonNumber);
+        release (buttonNumber);
+    }
+
+    /** A press at `from`, a drag in `steps` moves, a release at `to`. */
+    void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12)
+    {
+        moveTo (from);
+        press();
+        for (int i = 1; i <= steps; ++i)
+            moveTo (from + (to - from) * i / steps);
+        release();
+    }
+
+    /** Presses and releases the key of an X keysym (0xff1b Escape, 0xff0d Return, 0xff54 Down). */
+    void typeKey (unsigned long keysym)
+    {
+        const unsigned code = keysymToKeycode (display, keysym);
+        key (display, code, 1, 0);
+        key (display, code, 0, 0);
+        flush();
+    }
+
+private:
+    void flush()
+    {
+        sync (display, 0);
+        pumpMessages();
+    }
+
+    using Display = void;
+    using OpenDisplay = Display* (*)(const char*);
+    using CloseDisplay = int (*) (Display*);
+    using Sync = int (*) (Display*, int);
+    using KeysymToKeycode = unsigned char (*) (Display*, unsigned long);
+    using FakeMotion = int (*) (Display*, int, int, int, unsigned long);
+    using FakeButton = int (*) (Display*, unsigned, int, unsigned long);
+    using FakeKey = int (*) (Display*, unsigned, int, unsigned long);
+
+    void* x11 = nullptr;
+    void* xtst = nullptr;
+    Display* display = nullptr;
+    OpenDisplay openDisplay = nullptr;
+    CloseDisplay closeDisplay = nullptr;
+    Sync sync = nullptr;
+    KeysymToKeycode keysymToKeycode = nullptr;
+    FakeMotion motion = nullptr;
+    FakeButton button = nullptr;
+    FakeKey key = nullptr;
+};
+
+} // namespace brevaro::test
