@@ -65,6 +65,7 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
     , lookAndFeel (readOpeningTheme (p, themeSettings))
     , tooltipWindow (this, 600)
     , zoomSettings { &p.apvts, productName, {} }
+    , plateView (p.apvts)
     , presetStore (p, productName)
     , updateChecker (&p.updateChecker)
 {
@@ -130,6 +131,16 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
         "resonant build-up on the reverb bus.");
     addAndMakeVisible (*limitLed);
 
+    // The engine's water slosh and pickup orbit of the voice being heard, read without a lock: a stale or
+    // torn value shows for one frame at most.
+    plateView.setSloshSource (
+        [this] (float& x, float& y)
+        {
+            x = processor.waterSloshX.load (std::memory_order_relaxed);
+            y = processor.waterSloshY.load (std::memory_order_relaxed);
+        });
+    plateView.setOrbitSource ([this] { return processor.orbitPhase.load (std::memory_order_relaxed); });
+
     addSectionLabel (bandPlatesLabel, "BAND PLATES");
     addSectionLabel (plateLabel, "PLATE");
     addSectionLabel (focusedControlsLabel, "FOCUSED CONTROLS");
@@ -149,6 +160,7 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
     hintLabel.setJustificationType (juce::Justification::centred);
     hintLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (hintLabel);
+    addAndMakeVisible (plateView);
 
     for (size_t k = 0; k < std::size (globalKnobSpecs); ++k)
     {
@@ -357,6 +369,7 @@ void PlateEditor::resized()
 
     plateLabel.setBounds (34, 199, 190, 18);
     applyMetalButton.setBounds (330, 197, 238, 22);
+    plateView.setBounds (20, 218, 556, 224);
     hintLabel.setBounds (24, 444, 548, 20);
     focusedControlsLabel.setBounds (604, 201, 180, 16);
     globalLabel.setBounds (24, 485, 100, 16);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorSettings.h"
+#include "editor/PlateView.h"
 #include "editor/SpectrumAnalyzer.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 #include "kovo_ui/PresetBar.h"
@@ -96,6 +97,7 @@ private:
     juce::TooltipWindow tooltipWindow;
     juce::Component canvas;
     EditorSettings zoomSettings;
+    PlateView plateView;
     juce::Label titleLabel;
     juce::TextButton helpButton;
     kovo_ui::PresetStore presetStore;

@@ -39,6 +39,7 @@ struct PlateEditorTestAccess
     juce::TextButton& checkUpdatesButton() const { return editor.checkUpdatesButton; }
     juce::TextButton& applyMetalButton() const { return editor.applyMetalButton; }
     juce::ToggleButton& linkToggle() const { return editor.linkToggle; }
+    PlateView& plateView() const { return editor.plateView; }
     kovo_ui::PresetBar* presetBar() const { return editor.presetBar.get(); }
     PlateEditor::LevelMeter* inputMeter() const { return editor.inputMeter.get(); }
     PlateEditor::LevelMeter* outputMeter() const { return editor.outputMeter.get(); }

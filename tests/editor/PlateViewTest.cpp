@@ -1,6 +1,7 @@
 #include "editor/PlateView.h"
 
 #include "editor/ColourContrast.h"
+#include "editor/EditorTestSupport.h"
 #include "editor/PlateDrawing.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 #include "processor/BrevaroProcessor.h"
@@ -458,9 +459,6 @@ TEST_F (PlateViewTest, SnapshotsOfEveryMetalInEverySkinAtBothZooms)
     set ("band1Stiffness", 0.35f);
     view.setOrbitSource ([] { return 0.8f; });
 
-    auto folder = juce::File (BREVARO_TEST_ARTIFACTS).getChildFile ("editor");
-    ASSERT_TRUE (folder.createDirectory());
-
     for (const auto& theme : kovo_ui::themes())
     {
         kovo_ui::KovoLookAndFeel lookAndFeel (theme);
@@ -482,12 +480,7 @@ TEST_F (PlateViewTest, SnapshotsOfEveryMetalInEverySkinAtBothZooms)
                 view.paintEntireComponent (g, true);
             }
 
-            const auto file
-                = folder.getChildFile ("plate-view-" + theme.id + "-zoom" + juce::String (zoom, 1) + ".png");
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            ASSERT_TRUE (stream.openedOk());
-            EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, stream));
+            test::writePng (sheet, "plate-view-" + theme.id + "-zoom" + juce::String (zoom, 1));
         }
 
         view.setLookAndFeel (nullptr);
@@ -623,6 +616,62 @@ TEST_F (ShownPlateViewTest, AutomationFasterThanTheFrameRateDoesNotFreezeTheAnim
     }
 
     EXPECT_GE (frames(), 6);
+}
+
+// In the window.
+
+class PlateViewInWindowTest : public test::EditorFixture
+{
+};
+
+TEST_F (PlateViewInWindowTest, SitsInThePlatePanelBoundToTheFirstBand)
+{
+    openEditor();
+    auto& view = access().plateView();
+    EXPECT_EQ (view.getParentComponent(), &access().canvas());
+    EXPECT_EQ (view.getBounds(), juce::Rectangle<int> (20, 218, 556, 224));
+    EXPECT_TRUE (view.isVisible());
+    EXPECT_EQ (view.getBand(), 0);
+    EXPECT_TRUE (access().panelBounds (1).contains (view.getBounds()));
+
+    auto& pickRX = *processor.apvts.getParameter ("band1PickRX");
+    pickRX.setValueNotifyingHost (pickRX.convertTo0to1 (0.3f));
+    EXPECT_NEAR (view.handlePosition (PlateView::Handle::rightPickup).x,
+                 view.plateBounds().getRelativePoint (0.3f, 0.0f).x, 0.01f);
+}
+
+TEST_F (PlateViewInWindowTest, FollowsTheEnginesSloshAndOrbitWhileTheWindowIsShown)
+{
+    if (!test::hasDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    openEditor();
+    showOnDesktop();
+    auto& view = access().plateView();
+    ASSERT_TRUE (view.isShowing());
+
+    for (const char* id : { "band1Water", "band1Orbit" })
+    {
+        auto& parameter = *processor.apvts.getParameter (id);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (0.5f));
+    }
+
+    // What the audio thread publishes after a block.
+    processor.waterSloshX.store (0.9f);
+    processor.waterSloshY.store (0.2f);
+    processor.orbitPhase.store (1.25f);
+    const auto before = view.getSloshPosition();
+    view.timerCallback();
+
+    EXPECT_EQ (view.getOrbitPhase(), 1.25f);
+    EXPECT_NEAR (view.getSloshPosition().x, before.x + (0.9f - before.x) * 0.35f, 1e-5f);
+    EXPECT_NEAR (view.getSloshPosition().y, before.y + (0.2f - before.y) * 0.35f, 1e-5f);
+
+    for (float zoom : { 1.0f, 2.0f })
+    {
+        editor->setSize (juce::roundToInt (1000.0f * zoom), juce::roundToInt (782.0f * zoom));
+        test::snapshot (*editor, "plate-view-in-window-zoom" + juce::String (zoom, 1));
+    }
 }
 
 } // namespace
