@@ -2,6 +2,7 @@
 
 #include "editor/ColourContrast.h"
 #include "editor/PlateDrawing.h"
+#include "editor/ThemeFont.h"
 #include "engine/PlateMaterial.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 #include "processor/ParameterIds.h"
@@ -485,15 +486,6 @@ void PlateView::timerCallback()
     repaint (repaintArea().getSmallestIntegerContainer());
 }
 
-juce::Font PlateView::themeFont (float height) const
-{
-    // A font finds its face through the default look-and-feel, not this view's: ask ours for the theme's
-    // face.
-    juce::Font font (getLookAndFeel().getTypefaceForFont (juce::Font (height, juce::Font::bold)));
-    font.setHeight (height);
-    return font;
-}
-
 void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
 {
     cachedBounds = r;
@@ -621,7 +613,7 @@ void PlateView::renderLayers (juce::Rectangle<float> r, float scale, const kovo_
             g.strokePath (outline, juce::PathStrokeType (1.5f + 2.0f * glow));
 
             g.setColour (bandLabelColour);
-            drawBoldText (g, themeFont (9.0f), bandLabels[static_cast<size_t> (band)],
+            drawBoldText (g, themeFont (*this, 9.0f), bandLabels[static_cast<size_t> (band)],
                           r.toNearestInt().reduced (9, 6), juce::Justification::topRight);
         });
 }
@@ -725,7 +717,7 @@ void PlateView::drawHandle (juce::Graphics& g, Handle handle, juce::Colour colou
     strokeBox (g, box, 1.6f);
 
     g.setColour (darkInk);
-    drawBoldText (g, themeFont (9.5f), letter, box.toNearestInt(), juce::Justification::centred);
+    drawBoldText (g, themeFont (*this, 9.5f), letter, box.toNearestInt(), juce::Justification::centred);
 }
 
 void PlateView::drawOrbitRing (juce::Graphics& g, Handle handle, float phase, float amount, juce::Colour ink)
@@ -795,7 +787,7 @@ void PlateView::drawWaterPool (juce::Graphics& g, juce::Rectangle<float> r, juce
     strokeBox (g, box, wet ? 1.6f : 1.4f);
 
     g.setColour (wet ? darkInk : ink.withAlpha (static_cast<juce::uint8> (217)));
-    drawBoldText (g, themeFont (9.5f), "W", box.toNearestInt(), juce::Justification::centred);
+    drawBoldText (g, themeFont (*this, 9.5f), "W", box.toNearestInt(), juce::Justification::centred);
 }
 
 } // namespace brevaro

@@ -124,7 +124,6 @@ private:
     void drawOrbitRing (juce::Graphics& g, Handle handle, float phase, float amount, juce::Colour ink);
     void drawWaterPool (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour waterColour,
                         juce::Colour ink);
-    juce::Font themeFont (float height) const;
 
     juce::AudioProcessorValueTreeState& apvts;
 
