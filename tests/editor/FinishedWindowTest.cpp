@@ -1,0 +1,279 @@
+// The whole window as a user meets it: on the (virtual) display while the processor plays with every motion
+// on, driven by the X server's own mouse so that every event takes the path a real one takes.
+
+#include "EditorTestSupport.h"
+
+#include "support/juce/FakeUserInput.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace brevaro
+{
+namespace
+{
+
+using test::FakeUserInput;
+using test::pumpMessages;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+/** Plays noise bursts and a sidechain pulse through the processor from its own thread, about in real time. */
+class AudioPlayer
+{
+public:
+    explicit AudioPlayer (BrevaroProcessor& p)
+        : processor (p)
+    {
+        processor.getBus (true, 1)->enable (true);
+        processor.prepareToPlay (sampleRate, blockSize);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioPlayer()
+    {
+        running = false;
+        thread.join();
+        processor.releaseResources();
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random (11);
+        int block = 0;
+
+        while (running)
+        {
+            const float level = (block % 40) < 8 ? 0.3f : 0.0f;
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i,
+                                      ch < 2 ? level * (random.nextFloat() - 0.5f)
+                                             : ((block % 10) < 2 ? 0.5f : 0.0f));
+
+            processor.processBlock (buffer, midi);
+            ++block;
+            std::this_thread::sleep_for (
+                std::chrono::microseconds (static_cast<int> (1.0e6 * blockSize / sampleRate)));
+        }
+    }
+
+    BrevaroProcessor& processor;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+void setNormalised (BrevaroProcessor& processor, const juce::String& id, float value)
+{
+    if (auto* parameter = processor.apvts.getParameter (id))
+        parameter->setValueNotifyingHost (value);
+}
+
+float plainValue (BrevaroProcessor& processor, const juce::String& id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+/** Every motion on: water, orbit, whoop and drift on each plate, the sidechain and MIDI control. */
+void switchEveryMotionOn (BrevaroProcessor& processor)
+{
+    for (int band = 1; band <= 4; ++band)
+        for (const char* name : { "Water", "Orbit", "Whoop", "Drift" })
+            setNormalised (processor, "band" + juce::String (band) + name, 0.8f);
+
+    for (const char* id : { "sc_on", "midi_on" })
+        setNormalised (processor, id, 1.0f);
+    for (const char* id : { "sc_whoop", "sc_slosh", "sloshRate", "orbitRate" })
+        setNormalised (processor, id, 0.7f);
+}
+
+/** A visible menu item with this text on the desktop, or nothing. */
+juce::Component* findMenuItem (const juce::String& text)
+{
+    std::function<juce::Component*(juce::Component&)> search
+        = [&] (juce::Component& component) -> juce::Component*
+    {
+        if (component.isShowing() && juce::String (typeid (component).name()).contains ("ItemComponent"))
+            if (auto* handler = component.getAccessibilityHandler())
+                if (handler->getTitle() == text)
+                    return &component;
+
+        for (auto* child : component.getChildren())
+            if (auto* found = search (*child))
+                return found;
+        return nullptr;
+    };
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* found = search (*desktop.getComponent (i)))
+            return found;
+    return nullptr;
+}
+
+juce::CallOutBox* findAboutBox (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
+            return box;
+    return nullptr;
+}
+
+class FinishedWindowTest : public test::EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!test::hasDisplay())
+            GTEST_SKIP() << "no X display (ctest runs this under xvfb-run)";
+        if (!input.isAvailable())
+            GTEST_SKIP() << "the X server's XTEST extension or libXtst is missing";
+
+        switchEveryMotionOn (processor);
+        player = std::make_unique<AudioPlayer> (processor);
+        openEditor();
+        showOnDesktop();
+        editor->setTopLeftPosition (0, 0);
+        settle (300);
+    }
+
+    void TearDown() override
+    {
+        closeEditor();
+        pumpMessages();
+        player.reset();
+    }
+
+    /** Lets the window's timers run for a while. */
+    void settle (int milliseconds)
+    {
+        test::dispatchUntil ([] { return false; }, milliseconds);
+    }
+
+    /** A point of the design canvas on the screen at the window's present zoom. */
+    juce::Point<int> onScreen (juce::Point<float> design)
+    {
+        const float zoom = static_cast<float> (editor->getWidth()) / PlateEditor::designWidth;
+        return editor->getScreenPosition() + (design * zoom).roundToInt();
+    }
+
+    static juce::Point<int> centreOf (juce::Component& component)
+    {
+        return component.getScreenBounds().getCentre();
+    }
+
+    /** Right-clicks at a design point and picks a menu item (through a submenu when one is given). */
+    bool pickFromMenu (const juce::String& item, const juce::String& submenu = {})
+    {
+        input.click (onScreen ({ 500.0f, 476.0f }), 3);
+        if (submenu.isNotEmpty())
+        {
+            juce::Component* parent = nullptr;
+            if (!test::dispatchUntil ([&] { return (parent = findMenuItem (submenu)) != nullptr; }))
+                return false;
+            input.click (centreOf (*parent));
+        }
+
+        juce::Component* target = nullptr;
+        if (!test::dispatchUntil ([&] { return (target = findMenuItem (item)) != nullptr; }))
+            return false;
+        input.moveTo (centreOf (*target));
+        settle (100);
+        input.click (centreOf (*target));
+        settle (100);
+        return true;
+    }
+
+    FakeUserInput input;
+    std::unique_ptr<AudioPlayer> player;
+};
+
+TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
+{
+    auto* decayKnob = access().globalKnob (0);
+    auto* mixKnob = access().globalKnob (6);
+    ASSERT_NE (decayKnob, nullptr);
+    ASSERT_NE (mixKnob, nullptr);
+    const float decayBefore = plainValue (processor, "decay");
+    const float mixBefore = plainValue (processor, "mix");
+
+    // A knob, dragged upwards.
+    const auto decayCentre = centreOf (decayKnob->slider);
+    input.drag (decayCentre, decayCentre - juce::Point<int> (0, 60));
+    settle (100);
+    EXPECT_GT (plainValue (processor, "decay"), decayBefore);
+
+    // The about box, opened with the help button and closed by a click beside it.
+    input.click (centreOf (access().helpButton()));
+    ASSERT_TRUE (test::dispatchUntil ([&] { return findAboutBox (*editor) != nullptr; }));
+    settle (200);
+    input.click (onScreen ({ 200.0f, 700.0f }));
+    EXPECT_TRUE (test::dispatchUntil ([&] { return findAboutBox (*editor) == nullptr; }));
+
+    // The skin and the zoom, from the right-click menu.
+    const auto& skin = kovo_ui::themes()[4];
+    ASSERT_TRUE (pickFromMenu (skin.displayName, "Skin")) << "no skin item " << skin.displayName;
+    EXPECT_EQ (access().lookAndFeel().getTheme().id, skin.id);
+
+    ASSERT_TRUE (pickFromMenu ("150%"));
+    EXPECT_EQ (editor->getWidth(), 1500);
+    settle (300);
+
+    // A menu opened and closed without a choice changes nothing.
+    input.click (onScreen ({ 500.0f, 476.0f }), 3);
+    ASSERT_TRUE (test::dispatchUntil ([] { return findMenuItem ("150%") != nullptr; }));
+    input.click (onScreen ({ 900.0f, 760.0f }));
+    EXPECT_TRUE (test::dispatchUntil ([] { return findMenuItem ("150%") == nullptr; }));
+    EXPECT_EQ (editor->getWidth(), 1500);
+
+    // The window closes in the middle of a drag; the rest of the drag reaches no one.
+    const auto mixCentre = centreOf (mixKnob->slider);
+    input.moveTo (mixCentre);
+    input.press();
+    for (int step = 1; step <= 4; ++step)
+        input.moveTo (mixCentre - juce::Point<int> (0, 12 * step));
+    const float mixDuringDrag = plainValue (processor, "mix");
+    EXPECT_GT (mixDuringDrag, mixBefore);
+    closeEditor();
+    input.moveTo (mixCentre - juce::Point<int> (0, 90));
+    input.release();
+    pumpMessages();
+    EXPECT_EQ (plainValue (processor, "mix"), mixDuringDrag);
+
+    // What a host saves now holds every change, and another instance restores it.
+    const float decayAfter = plainValue (processor, "decay");
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    player.reset();
+
+    BrevaroProcessor restored { &createPlateEditor };
+    restored.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    EXPECT_FLOAT_EQ (plainValue (restored, "decay"), decayAfter);
+    EXPECT_FLOAT_EQ (plainValue (restored, "mix"), mixDuringDrag);
+    EXPECT_EQ (restored.apvts.state.getProperty ("theme").toString(), skin.id);
+    EXPECT_DOUBLE_EQ (static_cast<double> (restored.apvts.state.getProperty ("editorZoom")), 1.5);
+}
+
+TEST_F (FinishedWindowTest, ScreenshotsOfEverySkinAtThreeZooms)
+{
+    for (const auto& theme : kovo_ui::themes())
+    {
+        access().setTheme (theme.id);
+
+        for (double zoom : { 0.7, 1.0, 2.0 })
+        {
+            editor->setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
+            settle (150);
+            test::snapshot (*editor, "finished-window-" + theme.id + "-zoom" + juce::String (zoom, 1));
+        }
+    }
+}
+
+} // namespace
+} // namespace brevaro
