@@ -209,6 +209,17 @@ TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
     settle (100);
     EXPECT_GT (plainValue (processor, "decay"), decayBefore);
 
+    // The focused plate's driver, dragged across the plate view while the plate moves.
+    auto& plateView = access().plateView();
+    const float driverXBefore = plainValue (processor, "band1DriverX");
+    const float driverYBefore = plainValue (processor, "band1DriverY");
+    const auto driver
+        = plateView.localPointToGlobal (plateView.handlePosition (PlateView::Handle::driver)).roundToInt();
+    input.drag (driver, driver + juce::Point<int> (-40, -30));
+    settle (100);
+    EXPECT_LT (plainValue (processor, "band1DriverX"), driverXBefore);
+    EXPECT_LT (plainValue (processor, "band1DriverY"), driverYBefore);
+
     // The about box, opened with the help button and closed by a click beside it.
     input.click (centreOf (access().helpButton()));
     ASSERT_TRUE (test::dispatchUntil ([&] { return findAboutBox (*editor) != nullptr; }));
@@ -248,6 +259,8 @@ TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
 
     // What a host saves now holds every change, and another instance restores it.
     const float decayAfter = plainValue (processor, "decay");
+    const float driverXAfter = plainValue (processor, "band1DriverX");
+    const float driverYAfter = plainValue (processor, "band1DriverY");
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     player.reset();
@@ -256,6 +269,8 @@ TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
     restored.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
     EXPECT_FLOAT_EQ (plainValue (restored, "decay"), decayAfter);
     EXPECT_FLOAT_EQ (plainValue (restored, "mix"), mixDuringDrag);
+    EXPECT_FLOAT_EQ (plainValue (restored, "band1DriverX"), driverXAfter);
+    EXPECT_FLOAT_EQ (plainValue (restored, "band1DriverY"), driverYAfter);
     EXPECT_EQ (restored.apvts.state.getProperty ("theme").toString(), skin.id);
     EXPECT_DOUBLE_EQ (static_cast<double> (restored.apvts.state.getProperty ("editorZoom")), 1.5);
 }
