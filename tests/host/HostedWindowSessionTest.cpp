@@ -1,0 +1,196 @@
+// A user's session with the built Brevaro.vst3's window inside a host, through the X server's own mouse,
+// while the host plays audio with every motion on: knobs dragged, the about box opened and closed, a host
+// resize, and the window closed in the middle of a drag. What the host saves afterwards holds every change,
+// and a new instance restores it.
+
+#include "support/juce/DesktopTestSupport.h"
+#include "support/juce/FakeUserInput.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+const juce::File pluginBundle { BREVARO_VST3_PATH };
+
+void pumpFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+    while (juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+    return nullptr;
+}
+
+/** The window's user folders point at a temporary folder for the test's life. */
+class ScopedUserFolders
+{
+public:
+    ScopedUserFolders()
+    {
+        folder.getFile().getChildFile ("config").createDirectory();
+        oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        oldConfigHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+        ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", folder.getFile().getChildFile ("config").getFullPathName().toRawUTF8(),
+                  1);
+    }
+
+    ~ScopedUserFolders()
+    {
+        ::setenv ("HOME", oldHome.toRawUTF8(), 1);
+        if (oldConfigHome.isEmpty())
+            ::unsetenv ("XDG_CONFIG_HOME");
+        else
+            ::setenv ("XDG_CONFIG_HOME", oldConfigHome.toRawUTF8(), 1);
+        folder.getFile().deleteRecursively();
+    }
+
+private:
+    juce::TemporaryFile folder;
+    juce::String oldHome, oldConfigHome;
+};
+} // namespace
+
+TEST (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheSavedState)
+{
+    if (!brevaro::test::hasDisplay())
+        GTEST_SKIP() << "no X display: the plug-in's window needs one (ctest runs this under xvfb-run)";
+    brevaro::test::FakeUserInput input;
+    if (!input.isAvailable())
+        GTEST_SKIP() << "the X server's XTEST extension or libXtst is missing";
+    brevaro::test::ignoreXErrors();
+    const ScopedUserFolders folders;
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    formats.getFormat (0)->findAllTypesForFile (descriptions, pluginBundle.getFullPathName());
+    ASSERT_EQ (descriptions.size(), 1);
+    juce::String error;
+    auto instance = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    // Every motion on, as the host's automation would set it: each plate's water, orbit, whoop and drift.
+    int motions = 0;
+    for (auto* parameter : instance->getParameters())
+        for (const char* name : { " Water", " Orbit", " Whoop", " Drift" })
+            if (parameter->getName (100).endsWith (name))
+            {
+                parameter->setValueNotifyingHost (0.8f);
+                ++motions;
+            }
+    ASSERT_GE (motions, 16);
+
+    auto* decay = findParameter (*instance, "Decay");
+    auto* mix = findParameter (*instance, "Mix");
+    ASSERT_NE (decay, nullptr);
+    ASSERT_NE (mix, nullptr);
+    const float decayBefore = decay->getValue();
+    const float mixBefore = mix->getValue();
+
+    instance->prepareToPlay (48000.0, 512);
+    std::atomic<bool> running { true };
+    std::atomic<bool> finite { true };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            juce::Random random (5);
+            for (int block = 0; running.load(); ++block)
+            {
+                const float level = (block % 40) < 8 ? 0.3f : 0.0f;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (ch, i, level * (random.nextFloat() - 0.5f));
+                instance->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        if (!std::isfinite (buffer.getSample (ch, i)))
+                            finite = false;
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+        });
+
+    std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
+    ASSERT_NE (window, nullptr);
+    window->setTopLeftPosition (0, 0);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    pumpFor (800);
+    ASSERT_EQ (window->getWidth(), 1000);
+
+    // Design points of the canvas at zoom 1: the middle of the Decay and Mix knobs, the help button, an empty
+    // spot of the background.
+    const auto at
+        = [&window] (int x, int y) { return window->getScreenPosition() + juce::Point<int> (x, y); };
+    const auto decayKnob = at (72, 540);
+    const auto mixKnob = at (708, 540);
+
+    input.drag (decayKnob, decayKnob - juce::Point<int> (0, 60));
+    pumpFor (200);
+    EXPECT_GT (decay->getValue(), decayBefore);
+
+    input.click (at (977, 22));
+    pumpFor (500);
+    input.click (at (200, 700));
+    pumpFor (300);
+
+    // The host makes the window larger; the canvas scales with it.
+    window->setSize (1250, 978);
+    pumpFor (400);
+    EXPECT_EQ (window->getWidth(), 1250);
+
+    // Closing in the middle of a drag.
+    const auto mixKnobZoomed = at (juce::roundToInt (708 * 1.25), juce::roundToInt (540 * 1.25));
+    input.moveTo (mixKnobZoomed);
+    input.press();
+    for (int step = 1; step <= 4; ++step)
+        input.moveTo (mixKnobZoomed - juce::Point<int> (0, 12 * step));
+    pumpFor (100);
+    const float mixDuringDrag = mix->getValue();
+    EXPECT_GT (mixDuringDrag, mixBefore);
+    instance->editorBeingDeleted (window.get());
+    window.reset();
+    input.moveTo (mixKnobZoomed - juce::Point<int> (0, 100));
+    input.release();
+    pumpFor (300);
+    EXPECT_FLOAT_EQ (mix->getValue(), mixDuringDrag);
+
+    running = false;
+    audio.join();
+    EXPECT_TRUE (finite.load());
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    const float decayAfter = decay->getValue();
+    instance->releaseResources();
+    instance.reset();
+
+    auto restored = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
+    ASSERT_NE (restored, nullptr) << error;
+    restored->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    pumpFor (200);
+    EXPECT_NEAR (findParameter (*restored, "Decay")->getValue(), decayAfter, 1.0e-6f);
+    EXPECT_NEAR (findParameter (*restored, "Mix")->getValue(), mixDuringDrag, 1.0e-6f);
+
+    const auto hostXml
+        = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (hostXml, nullptr);
+    juce::MemoryBlock componentState;
+    ASSERT_TRUE (componentState.fromBase64Encoding (hostXml->getChildElementAllSubText ("IComponent", {})));
+    const std::string bytes (static_cast<const char*> (componentState.getData()), componentState.getSize());
+    EXPECT_NE (bytes.find ("editorZoom=\"1.25\""), std::string::npos);
+}
