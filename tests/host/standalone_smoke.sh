@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built standalone program on an X display (a virtual one of its own when none is set), checks that
 # its window appears and that it keeps running, then ends it the three ways a desktop does: the window's close
-# button (a WM_DELETE_WINDOW message), SIGINT and SIGTERM. It must never end by a crash signal.
+# button (a WM_DELETE_WINDOW message), SIGINT and SIGTERM, and once more after a short session of mouse input
+# closed in the middle of a drag. It must never end by a crash signal.
 #   standalone_smoke.sh <standalone program> <X11Window helper>
 set -uo pipefail
 
@@ -62,6 +63,7 @@ run_case()
 
     case "$how" in
         close) "$tool" close Brevaro || fail "close: the window could not be asked to close" ;;
+        session) "$tool" session Brevaro || fail "session: the window could not be driven" ;;
         int) kill -INT "$pid" ;;
         term) kill -TERM "$pid" ;;
     esac
@@ -95,9 +97,14 @@ run_case close "0"
 run_case int "0"
 # SIGTERM keeps its default meaning (end at once, status 128 + 15); a clean quit is accepted too.
 run_case term "0 143"
+# A short session through the X server's mouse (a menu, two drags), closed while a drag still holds the button.
+rm -f "$HOME/.config/Brevaro.settings"
+run_case session "0"
+grep -q filterState "$HOME/.config/Brevaro.settings" 2> /dev/null \
+    || fail "session: the program's settings file holds no state afterwards"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1
 fi
-echo "standalone program started, showed its window and quit cleanly three ways"
+echo "standalone program started, showed its window, took a session and quit cleanly four ways"
