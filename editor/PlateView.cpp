@@ -131,6 +131,16 @@ void PlateView::attachBand()
             });
     };
     const auto into = [] (float& member) { return [&member] (float value) { member = value; }; };
+    // A motion amount switched on sets the animation going (the sources are polled only while it is on).
+    const auto intoMotion = [this] (float& member)
+    {
+        return [this, &member] (float value)
+        {
+            member = value;
+            if (value > 0.0f)
+                startAnimation();
+        };
+    };
 
     attach (driverXMirror, blockId (P::driverX), into (driverX));
     attach (driverYMirror, blockId (P::driverY), into (driverY));
@@ -138,22 +148,10 @@ void PlateView::attachBand()
     attach (pickLYMirror, blockId (P::pickLY), into (pickLY));
     attach (pickRXMirror, blockId (P::pickRX), into (pickRX));
     attach (pickRYMirror, blockId (P::pickRY), into (pickRY));
-    attach (waterMirror, blockId (P::water),
-            [this] (float value)
-            {
-                water = value;
-                if (value > 0.0f)
-                    startAnimation();
-            });
+    attach (waterMirror, blockId (P::water), intoMotion (water));
     attach (waterXMirror, blockId (P::waterX), into (waterX));
     attach (waterYMirror, blockId (P::waterY), into (waterY));
-    attach (orbitMirror, blockId (P::orbit),
-            [this] (float value)
-            {
-                orbit = value;
-                if (value > 0.0f)
-                    startAnimation();
-            });
+    attach (orbitMirror, blockId (P::orbit), intoMotion (orbit));
     attach (shapeMirror, blockId (P::shape), into (shape));
     attach (stiffnessMirror, blockId (P::stiffness), [this] (float value) { onStiffnessChanged (value); });
     attach (sizeMirror, blockId (P::size), into (size));
@@ -251,75 +249,45 @@ juce::Rectangle<float> PlateView::plateBounds() const
     return { w / 2.0f - plateWidth / 2.0f, h / 2.0f - plateHeight / 2.0f, plateWidth, plateHeight };
 }
 
+const PlateView::HandleBinding* PlateView::bindingFor (Handle handle)
+{
+    using P = ParameterIndex;
+    static const HandleBinding bindings[] {
+        { &PlateView::driverX, &PlateView::driverY, driverXMirror, driverYMirror, P::driverX, P::driverY },
+        { &PlateView::pickLX, &PlateView::pickLY, pickLXMirror, pickLYMirror, P::pickLX, P::pickLY },
+        { &PlateView::pickRX, &PlateView::pickRY, pickRXMirror, pickRYMirror, P::pickRX, P::pickRY },
+        { &PlateView::waterX, &PlateView::waterY, waterXMirror, waterYMirror, P::waterX, P::waterY },
+    };
+
+    const int index = static_cast<int> (handle) - static_cast<int> (Handle::driver);
+    return index >= 0 && index < static_cast<int> (std::size (bindings)) ? &bindings[index] : nullptr;
+}
+
 juce::Point<float> PlateView::handlePosition (Handle handle) const
 {
     const auto r = plateBounds();
-    const auto at = [&r] (float x, float y)
-    { return juce::Point<float> (r.getX() + r.getWidth() * x, r.getY() + r.getHeight() * y); };
-
-    switch (handle)
-    {
-        case Handle::driver:
-            return at (driverX, driverY);
-        case Handle::leftPickup:
-            return at (pickLX, pickLY);
-        case Handle::rightPickup:
-            return at (pickRX, pickRY);
-        case Handle::waterPool:
-            return at (waterX, waterY);
-        case Handle::none:
-            break;
-    }
-
-    return at (0.5f, 0.5f);
+    const auto* binding = bindingFor (handle);
+    const float x = binding != nullptr ? this->*(binding->x) : 0.5f;
+    const float y = binding != nullptr ? this->*(binding->y) : 0.5f;
+    return { r.getX() + r.getWidth() * x, r.getY() + r.getHeight() * y };
 }
 
 juce::ParameterAttachment* PlateView::attachmentFor (Handle handle, bool isX) const
 {
-    const auto pick
-        = [&] (Mirror x, Mirror y) { return bandAttachments[static_cast<size_t> (isX ? x : y)].get(); };
-
-    switch (handle)
-    {
-        case Handle::driver:
-            return pick (driverXMirror, driverYMirror);
-        case Handle::leftPickup:
-            return pick (pickLXMirror, pickLYMirror);
-        case Handle::rightPickup:
-            return pick (pickRXMirror, pickRYMirror);
-        case Handle::waterPool:
-            return pick (waterXMirror, waterYMirror);
-        case Handle::none:
-            break;
-    }
-
-    return nullptr;
+    const auto* binding = bindingFor (handle);
+    return binding != nullptr
+        ? bandAttachments[static_cast<size_t> (isX ? binding->xMirror : binding->yMirror)].get()
+        : nullptr;
 }
 
 juce::RangedAudioParameter* PlateView::handleParameter (Handle handle, bool isX, int forBand) const
 {
-    using P = ParameterIndex;
-    int position = -1;
+    const auto* binding = bindingFor (handle);
+    if (binding == nullptr)
+        return nullptr;
 
-    switch (handle)
-    {
-        case Handle::driver:
-            position = isX ? P::driverX : P::driverY;
-            break;
-        case Handle::leftPickup:
-            position = isX ? P::pickLX : P::pickLY;
-            break;
-        case Handle::rightPickup:
-            position = isX ? P::pickRX : P::pickRY;
-            break;
-        case Handle::waterPool:
-            position = isX ? P::waterX : P::waterY;
-            break;
-        case Handle::none:
-            return nullptr;
-    }
-
-    return apvts.getParameter (parameterId (P::bandBlock (forBand, position)));
+    return apvts.getParameter (
+        parameterId (ParameterIndex::bandBlock (forBand, isX ? binding->xPosition : binding->yPosition)));
 }
 
 void PlateView::mouseDown (const juce::MouseEvent& e)
@@ -367,22 +335,10 @@ void PlateView::mouseDrag (const juce::MouseEvent& e)
     const float px = std::clamp ((e.position.x - r.getX()) / r.getWidth(), minimumPosition, maximumPosition);
     const float py = std::clamp ((e.position.y - r.getY()) / r.getHeight(), minimumPosition, maximumPosition);
 
-    switch (draggedHandle)
+    if (const auto* binding = bindingFor (draggedHandle))
     {
-        case Handle::driver:
-            driverX = px, driverY = py;
-            break;
-        case Handle::leftPickup:
-            pickLX = px, pickLY = py;
-            break;
-        case Handle::rightPickup:
-            pickRX = px, pickRY = py;
-            break;
-        case Handle::waterPool:
-            waterX = px, waterY = py;
-            break;
-        case Handle::none:
-            break;
+        this->*(binding->x) = px;
+        this->*(binding->y) = py;
     }
 
     if (auto* attachment = attachmentFor (draggedHandle, true))
@@ -426,17 +382,21 @@ void PlateView::endDrag()
     repaint();
 }
 
+void PlateView::forLinkedParameters (const std::function<void (juce::RangedAudioParameter&)>& action) const
+{
+    for (int other = 0; other < numBands; ++other)
+        if (other != band)
+            for (bool isX : { true, false })
+                if (auto* parameter = handleParameter (draggedHandle, isX, other))
+                    action (*parameter);
+}
+
 void PlateView::beginLinkedGestures()
 {
     if (!linked || linkedGesturesActive || draggedHandle == Handle::none)
         return;
 
-    for (int other = 0; other < numBands; ++other)
-        if (other != band)
-            for (bool isX : { true, false })
-                if (auto* parameter = handleParameter (draggedHandle, isX, other))
-                    parameter->beginChangeGesture();
-
+    forLinkedParameters ([] (juce::RangedAudioParameter& parameter) { parameter.beginChangeGesture(); });
     linkedGesturesActive = true;
 }
 
@@ -445,12 +405,7 @@ void PlateView::endLinkedGestures()
     if (!linkedGesturesActive)
         return;
 
-    for (int other = 0; other < numBands; ++other)
-        if (other != band)
-            for (bool isX : { true, false })
-                if (auto* parameter = handleParameter (draggedHandle, isX, other))
-                    parameter->endChangeGesture();
-
+    forLinkedParameters ([] (juce::RangedAudioParameter& parameter) { parameter.endChangeGesture(); });
     linkedGesturesActive = false;
 }
 

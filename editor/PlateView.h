@@ -107,9 +107,22 @@ private:
         numMirrors
     };
 
+    /** Where a handle's position lives: its two mirrors, their attachments and their places in a band's
+        parameter block. */
+    struct HandleBinding
+    {
+        float PlateView::*x;
+        float PlateView::*y;
+        Mirror xMirror, yMirror;
+        int xPosition, yPosition;
+    };
+    static const HandleBinding* bindingFor (Handle handle);
+
     juce::ParameterAttachment* attachmentFor (Handle handle, bool isX) const;
     juce::RangedAudioParameter* handleParameter (Handle handle, bool isX, int forBand) const;
     void attachBand();
+    /** Runs the action on the dragged handle's X and then Y parameter of every other band, in band order. */
+    void forLinkedParameters (const std::function<void (juce::RangedAudioParameter&)>& action) const;
     void beginLinkedGestures();
     void endLinkedGestures();
     void endDrag();
