@@ -1,6 +1,7 @@
 #include "editor/PlateEditor.h"
 
 #include "editor/ColourContrast.h"
+#include "editor/PlateThumbnail.h"
 
 #include <cmath>
 
@@ -153,7 +154,37 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
         "Link the four plates so size, shape, and placement move together. Water, Orbit, Whoop, "
         "Drift, level, and decay trims stay independent.");
     linkToggle.setToggleState (false, juce::dontSendNotification);
+    linkToggle.onClick = [this] { setLinkPlates (linkToggle.getToggleState()); };
     addAndMakeVisible (linkToggle);
+
+    static constexpr const char* thumbnailTooltips[4]
+        = { "Low plate - click to focus and edit it.", "Low-mid plate - click to focus and edit it.",
+            "Hi-mid plate - click to focus and edit it.", "High plate - click to focus and edit it." };
+    for (int band = 0; band < 4; ++band)
+    {
+        thumbnails[band] = std::make_unique<PlateThumbnail> (processor.apvts, band);
+        thumbnails[band]->setTooltip (thumbnailTooltips[band]);
+        thumbnails[band]->onClick = [this, band] { focusBand (band); };
+        addAndMakeVisible (*thumbnails[band]);
+    }
+
+    static constexpr const char* crossoverIds[3] = { "xover1", "xover2", "xover3" };
+    static constexpr const char* crossoverNames[3]
+        = { "Low to lo-mid boundary", "Lo-mid to hi-mid boundary", "Hi-mid to high boundary" };
+    for (int j = 0; j < 3; ++j)
+    {
+        dividers[j] = std::make_unique<CrossoverDivider> (processor.apvts, crossoverIds[j], crossoverNames[j],
+                                                          [this, j] (float hz)
+                                                          { return constrainCrossover (j, hz); });
+        dividers[j]->onChange = [this] { refreshCrossoverRanges(); };
+        addAndMakeVisible (*dividers[j]);
+    }
+    refreshCrossoverRanges();
+
+    // Reports the current plate count at once, so the thumbnails and dividers above must exist.
+    plateCountSelector = std::make_unique<PlateCountSelector> (
+        processor.apvts, [this] (int count) { setActivePlateCount (count); });
+    addAndMakeVisible (*plateCountSelector);
 
     hintLabel.setText ("drag driver / pickups / water pool", juce::dontSendNotification);
     hintLabel.setFont (juce::Font (11.0f, juce::Font::plain));
@@ -174,10 +205,13 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
     applyMetalButton.setTitle ("Apply metal to all plates");
     applyMetalButton.setDescription ("Copy the focused plate's metal onto all four plates.");
     applyMetalButton.setTooltip ("Copy the focused plate's metal onto all four plates.");
+    applyMetalButton.onClick = [this] { applyMetalToAllPlates(); };
     addAndMakeVisible (applyMetalButton);
 
     sidechainPanel = std::make_unique<SidechainPanel> (processor);
     addAndMakeVisible (*sidechainPanel);
+
+    focusBand (0);
 
     // Everything but the canvas and the tooltip window moves onto the canvas, in the order added, so that it
     // scales with the zoom.
@@ -188,6 +222,11 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
             continue;
         canvas.addAndMakeVisible (child);
     }
+
+    // Moving made every child visible: the dividers of bands the plate count silences stay hidden, or they
+    // could be dragged.
+    for (int j = 0; j < 3; ++j)
+        dividers[j]->setVisible (j + 1 < activePlateCount);
 
     contextMenuCatcher = std::make_unique<ContextMenuCatcher> (*this);
     contextMenuCatcher->setMouseClickGrabsKeyboardFocus (false);
@@ -219,6 +258,7 @@ PlateEditor::~PlateEditor()
     closeOpenPopups();
 
     sidechainPanel.reset();
+    plateCountSelector.reset();
     inputMeter.reset();
     outputMeter.reset();
     presetBar.reset();
@@ -227,6 +267,9 @@ PlateEditor::~PlateEditor()
     checkUpdatesButton.onClick = nullptr;
     helpButton.onClick = nullptr;
     linkToggle.onClick = nullptr;
+    for (auto& thumbnail : thumbnails)
+        if (thumbnail != nullptr)
+            thumbnail->onClick = nullptr;
 
     setLookAndFeel (nullptr);
 }
@@ -280,8 +323,11 @@ void PlateEditor::addSectionLabel (juce::Label& label, const juce::String& text)
 
 void PlateEditor::disableClickFocus (juce::Component& component)
 {
-    // Text fields keep taking focus so that typing into them works.
-    if (dynamic_cast<juce::TextEditor*> (&component) == nullptr)
+    // Text fields keep taking focus so that typing into them works, and so do the crossover dividers, whose
+    // arrow keys and text entry would otherwise never get the keyboard (a host forwards no keys to a window
+    // that did not take the focus).
+    if (dynamic_cast<juce::TextEditor*> (&component) == nullptr
+        && dynamic_cast<CrossoverDivider*> (&component) == nullptr)
         component.setMouseClickGrabsKeyboardFocus (false);
 
     for (auto* child : component.getChildren())
@@ -304,6 +350,15 @@ void PlateEditor::applyThemeColours()
     hintLabel.setColour (juce::Label::textColourId, t.text.withAlpha (static_cast<juce::uint8> (199)));
     for (auto* label : { &bandPlatesLabel, &plateLabel, &focusedControlsLabel, &globalLabel })
         label->setColour (juce::Label::textColourId, t.text);
+
+    for (auto& thumbnail : thumbnails)
+        if (thumbnail != nullptr)
+            thumbnail->refreshColours();
+    if (plateCountSelector != nullptr)
+        plateCountSelector->applyColours();
+    for (auto& divider : dividers)
+        if (divider != nullptr)
+            divider->applyColours();
 
     applyMetalButton.setColour (juce::TextButton::buttonColourId, t.surface);
     applyMetalButton.setColour (juce::TextButton::textColourOffId, t.text);
@@ -363,9 +418,21 @@ void PlateEditor::resized()
 
     bandPlatesLabel.setBounds (24, 56, 92, 16);
     linkToggle.setBounds (120, 54, 124, 20);
+    if (plateCountSelector != nullptr)
+        plateCountSelector->setBounds (254, 54, 139, 20);
 
     for (int i = 0; i < 4; ++i)
+    {
         thumbnailBounds[i] = { 20 + 242 * i, 77, 234, 100 };
+        if (thumbnails[i] != nullptr)
+            thumbnails[i]->setBounds (thumbnailBounds[i]);
+    }
+
+    // Each divider is centred on the gap between its two thumbnails.
+    for (int j = 0; j < 3; ++j)
+        if (dividers[j] != nullptr)
+            dividers[j]->setBounds ((thumbnailBounds[j].getRight() + thumbnailBounds[j + 1].getX()) / 2 - 36,
+                                    173, 72, 22);
 
     plateLabel.setBounds (34, 199, 190, 18);
     applyMetalButton.setBounds (330, 197, 238, 22);

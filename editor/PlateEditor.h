@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorSettings.h"
+#include "editor/PlateThumbnail.h"
 #include "editor/PlateView.h"
 #include "editor/SpectrumAnalyzer.h"
 #include "kovo_ui/KovoLookAndFeel.h"
@@ -47,6 +48,10 @@ public:
     class ContextMenuCatcher;
     /** The SIDECHAIN strip at the bottom: switches, sidechain knobs, pump bars and the output analyser. */
     class SidechainPanel;
+    /** The handle between two thumbnails that shows and edits one crossover. */
+    class CrossoverDivider;
+    /** The segmented "PLATES" control: one to four sounding plates. */
+    class PlateCountSelector;
 
     /** Builds the whole window on the processor, which must outlive it; the timer runs when this returns. */
     explicit PlateEditor (BrevaroProcessor& processor);
@@ -89,6 +94,19 @@ private:
     void updateLimitLight();
     void followHostProgram();
     void showUpdateStatus();
+    // The focused band, LINK PLATES and the metal copy (FocusedBand.cpp).
+    void focusBand (int band);
+    void rebuildFocusedKnobs();
+    static const char* bandParameterId (int kind, int band);
+    void copyToLinkedPlates (int kind);
+    void setLinkPlates (bool linked);
+    void applyMetalToAllPlates();
+
+    // Crossovers and the plate count (CrossoverCoordination.cpp).
+    std::array<float, 3> getCrossoverFrequencies() const;
+    float constrainCrossover (int index, float value) const;
+    void refreshCrossoverRanges();
+    void setActivePlateCount (int count);
 
     //==================================================================================================
     BrevaroProcessor& processor;
@@ -116,10 +134,13 @@ private:
     std::unique_ptr<SidechainPanel> sidechainPanel;
     juce::Label bandPlatesLabel;
     juce::ToggleButton linkToggle;
+    std::unique_ptr<PlateCountSelector> plateCountSelector;
     juce::Label plateLabel;
     juce::Label hintLabel;
     juce::Label focusedControlsLabel;
     juce::Label globalLabel;
+    std::unique_ptr<PlateThumbnail> thumbnails[4];
+    std::unique_ptr<CrossoverDivider> dividers[3];
     std::unique_ptr<Knob> focusedKnobs[9];
     std::unique_ptr<Knob> globalKnobs[9];
     juce::Rectangle<int> panelBounds[4];
@@ -127,9 +148,100 @@ private:
     int focusedBand = -1;
     int activePlateCount = 4;
     bool applyingLinkedChange = false;
+    int linkedKnobGesture = -1; ///< the kind (0 to 2) of the focused knob the user is turning, else -1
     std::unique_ptr<ContextMenuCatcher> contextMenuCatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlateEditor)
+};
+
+//======================================================================================================================
+/** The handle between two thumbnails that shows one crossover and edits it by drag, arrow keys or
+    typing. Every value it sets passes the editor's constraint first. */
+class PlateEditor::CrossoverDivider : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    /** Binds to the crossover `parameterID`; `constrain` maps a wanted frequency to the allowed one. */
+    CrossoverDivider (juce::AudioProcessorValueTreeState& state, const char* parameterID,
+                      const juce::String& name, std::function<float (float)> constrain);
+    /** Ends a drag still open, so the host never sees an unbalanced gesture. */
+    ~CrossoverDivider() override;
+
+    /** Shows `hz` without writing the parameter; leaves an open text entry alone. */
+    void showFrequency (float hz);
+    /** Sets the value label's colours and font from the current theme. */
+    void applyColours();
+    /** Constrains `hz`, shows it and writes it as one complete gesture. */
+    void setFrequencyFromUser (float hz);
+
+    /** The frequency shown, in Hz. */
+    float getFrequency() const noexcept { return frequency; }
+    /** Whether a drag gesture is open. */
+    bool isDragging() const noexcept { return dragging; }
+    /** The label that shows the value and hosts the text entry. */
+    juce::Label& getValueLabel() noexcept { return valueLabel; }
+
+    /** Called after every value the divider sets and every change of its parameter. */
+    std::function<void()> onChange;
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
+    void resized() override;
+    void visibilityChanged() override;
+
+private:
+    void endDrag();
+    void commitTypedText();
+
+    std::function<float (float)> constrain;
+    juce::Label valueLabel;
+    juce::ParameterAttachment attachment;
+    float frequency = 250.0f;
+    float dragStartFrequency = 250.0f;
+    bool hovering = false;
+    bool dragging = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrossoverDivider)
+};
+
+//======================================================================================================================
+/** The segmented "PLATES" control: four radio buttons for one to four sounding plates. */
+class PlateEditor::PlateCountSelector : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    /** Binds to "plates" and reports its current count (1 to 4) to `onChange` before returning. */
+    PlateCountSelector (juce::AudioProcessorValueTreeState& state, std::function<void (int)> onChange);
+    ~PlateCountSelector() override;
+
+    /** Sets the buttons' colours and fonts from the current theme. */
+    void applyColours();
+
+    /** The choice index last received from the parameter (0 to 3). */
+    int getSelectedIndex() const noexcept { return selectedIndex; }
+    /** Button `index` (0 to 3), standing for index + 1 plates. */
+    juce::TextButton& getButton (int index) noexcept { return buttons[juce::jlimit (0, 3, index)]; }
+
+    /** The attachment's update handler, given the plain choice index: a non-finite value means four
+        plates, others are rounded and clamped; sets the buttons and reports the count. */
+    void showChoice (float choiceIndex);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    std::function<void (int)> onChange;
+    juce::TextButton buttons[4];
+    juce::ParameterAttachment attachment;
+    int selectedIndex = 3;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlateCountSelector)
 };
 
 /** The processor's editor factory in the plug-in and the standalone program: a new PlateEditor. */

@@ -38,6 +38,8 @@ juce::String updateStatusText (const UpdateChecker::StatusInfo& info)
 
 void PlateEditor::timerCallback()
 {
+    // Automation of the crossovers reaches the dividers and range texts within one tick.
+    refreshCrossoverRanges();
     updateLimitLight();
 
     if (sidechainPanel != nullptr)

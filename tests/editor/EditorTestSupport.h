@@ -63,6 +63,20 @@ struct PlateEditorTestAccess
     PlateEditor::SidechainPanel* sidechainPanel() const { return editor.sidechainPanel.get(); }
     juce::Component* aboutBox() const { return editor.aboutBox.getComponent(); }
     void useUpdateChecker (UpdateChecker& checker) const { editor.updateChecker = &checker; }
+
+    // Thumbnails, the focused band, LINK PLATES, crossovers and the plate count.
+    PlateThumbnail* thumbnail (int band) const { return editor.thumbnails[band].get(); }
+    PlateEditor::CrossoverDivider* divider (int j) const { return editor.dividers[j].get(); }
+    PlateEditor::PlateCountSelector* plateCountSelector() const { return editor.plateCountSelector.get(); }
+    int focusedBand() const { return editor.focusedBand; }
+    int activePlateCount() const { return editor.activePlateCount; }
+    void focusBand (int band) const { editor.focusBand (band); }
+    std::array<float, 3> getCrossoverFrequencies() const { return editor.getCrossoverFrequencies(); }
+    float constrainCrossover (int index, float value) const
+    {
+        return editor.constrainCrossover (index, value);
+    }
+    void refreshCrossoverRanges() const { editor.refreshCrossoverRanges(); }
 };
 
 namespace test

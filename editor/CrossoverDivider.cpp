@@ -1,0 +1,260 @@
+#include "editor/PlateEditor.h"
+
+#include "editor/FrequencyText.h"
+#include "editor/ThemeFont.h"
+#include "kovo_ui/KovoLookAndFeel.h"
+
+#include <cmath>
+
+namespace brevaro
+{
+namespace
+{
+
+constexpr float pixelsPerOctave = 72.0f;
+
+juce::RangedAudioParameter& crossoverParameter (juce::AudioProcessorValueTreeState& state, const char* id)
+{
+    auto* parameter = state.getParameter (id);
+    jassert (parameter != nullptr);
+    return *parameter;
+}
+
+bool hasPlainModifier (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    return mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown();
+}
+
+} // namespace
+
+PlateEditor::CrossoverDivider::CrossoverDivider (juce::AudioProcessorValueTreeState& state,
+                                                 const char* parameterID, const juce::String& name,
+                                                 std::function<float (float)> constrainFunction)
+    : constrain (std::move (constrainFunction))
+    , attachment (crossoverParameter (state, parameterID),
+                  [this] (float)
+                  {
+                      // The editor pushes the spaced values of all three back through showFrequency.
+                      if (onChange)
+                          onChange();
+                  })
+{
+    jassert (constrain != nullptr);
+
+    setTitle (name);
+    setDescription ("Drag horizontally or press Return to type the crossover frequency");
+    setTooltip ("Drag left/right, or double-click to enter Hz");
+    setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+    setWantsKeyboardFocus (true);
+
+    valueLabel.setJustificationType (juce::Justification::centred);
+    valueLabel.setFont (themeFont (*this, 9.0f));
+    valueLabel.setBorderSize ({ 0, 0, 0, 0 });
+    valueLabel.setEditable (false, true);
+    // Presses and drags go to the divider; only the open text entry takes the mouse.
+    valueLabel.setInterceptsMouseClicks (false, true);
+    valueLabel.onTextChange = [this] { commitTypedText(); };
+    valueLabel.onEditorShow = [this]
+    {
+        if (auto* editor = valueLabel.getCurrentTextEditor())
+            editor->selectAll();
+    };
+    addAndMakeVisible (valueLabel);
+
+    applyColours();
+    attachment.sendInitialUpdate();
+}
+
+PlateEditor::CrossoverDivider::~CrossoverDivider()
+{
+    if (dragging)
+    {
+        dragging = false;
+        attachment.endGesture();
+    }
+}
+
+void PlateEditor::CrossoverDivider::showFrequency (float hz)
+{
+    frequency = hz;
+
+    if (!valueLabel.isBeingEdited())
+        valueLabel.setText (formatFrequency (hz), juce::dontSendNotification);
+
+    repaint();
+}
+
+void PlateEditor::CrossoverDivider::applyColours()
+{
+    const auto& theme = kovo_ui::themeFor (*this);
+    valueLabel.setColour (juce::Label::textColourId, theme.textStrong.withAlpha (0.78f));
+    valueLabel.setColour (juce::Label::backgroundWhenEditingColourId, theme.surface);
+    valueLabel.setColour (juce::Label::textWhenEditingColourId, theme.textStrong);
+    valueLabel.setColour (juce::Label::outlineWhenEditingColourId, theme.accent);
+    // A label keeps the font it was given: after a skin change it must be given the new face.
+    valueLabel.setFont (themeFont (*this, 9.0f));
+}
+
+void PlateEditor::CrossoverDivider::setFrequencyFromUser (float hz)
+{
+    const float allowed = constrain (hz);
+    frequency = allowed;
+    valueLabel.setText (formatFrequency (allowed), juce::dontSendNotification);
+    attachment.setValueAsCompleteGesture (allowed);
+
+    if (onChange)
+        onChange();
+
+    repaint();
+}
+
+void PlateEditor::CrossoverDivider::mouseEnter (const juce::MouseEvent&)
+{
+    hovering = true;
+    repaint();
+}
+
+void PlateEditor::CrossoverDivider::mouseExit (const juce::MouseEvent&)
+{
+    hovering = false;
+    repaint();
+}
+
+void PlateEditor::CrossoverDivider::mouseDown (const juce::MouseEvent& event)
+{
+    // The second press of a double-click opens the text entry instead of a second gesture.
+    if (event.getNumberOfClicks() > 1 || valueLabel.isBeingEdited())
+        return;
+
+    if (dragging)
+        endDrag();
+
+    dragStartFrequency = frequency;
+    dragging = true;
+    attachment.beginGesture();
+    repaint();
+}
+
+void PlateEditor::CrossoverDivider::mouseDrag (const juce::MouseEvent& event)
+{
+    if (!dragging)
+        return;
+
+    // Measured from the press, so that a drag back to the press point lands on the start value again.
+    const auto dx = static_cast<float> (event.getDistanceFromDragStartX());
+    const float allowed = constrain (dragStartFrequency * std::exp2 (dx / pixelsPerOctave));
+    frequency = allowed;
+    valueLabel.setText (formatFrequency (allowed), juce::dontSendNotification);
+    attachment.setValueAsPartOfGesture (allowed);
+
+    if (onChange)
+        onChange();
+
+    repaint();
+}
+
+void PlateEditor::CrossoverDivider::mouseUp (const juce::MouseEvent&)
+{
+    if (dragging)
+        endDrag();
+}
+
+void PlateEditor::CrossoverDivider::endDrag()
+{
+    dragging = false;
+    attachment.endGesture();
+
+    if (onChange)
+        onChange();
+
+    repaint();
+}
+
+void PlateEditor::CrossoverDivider::visibilityChanged()
+{
+    // A divider hidden by a smaller plate count mid-drag would otherwise leave the host's gesture open.
+    if (!isVisible() && dragging)
+        endDrag();
+}
+
+void PlateEditor::CrossoverDivider::mouseDoubleClick (const juce::MouseEvent&)
+{
+    valueLabel.showEditor();
+}
+
+bool PlateEditor::CrossoverDivider::keyPressed (const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+
+    if (code == juce::KeyPress::returnKey || code == juce::KeyPress::spaceKey)
+    {
+        if (hasPlainModifier (key))
+            return false;
+
+        valueLabel.showEditor();
+        return true;
+    }
+
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
+    {
+        const float semitones = key.getModifiers().isShiftDown() ? 0.1f : 1.0f;
+        const float direction = code == juce::KeyPress::rightKey ? 1.0f : -1.0f;
+        setFrequencyFromUser (frequency * std::exp2 (direction * semitones / 12.0f));
+        return true;
+    }
+
+    return false;
+}
+
+void PlateEditor::CrossoverDivider::commitTypedText()
+{
+    float hz = 0.0f;
+
+    if (parseFrequency (valueLabel.getText(), hz))
+        setFrequencyFromUser (hz);
+    else
+        valueLabel.setText (formatFrequency (frequency), juce::dontSendNotification);
+}
+
+void PlateEditor::CrossoverDivider::focusGained (FocusChangeType)
+{
+    repaint();
+}
+
+void PlateEditor::CrossoverDivider::focusLost (FocusChangeType)
+{
+    repaint();
+}
+
+void PlateEditor::CrossoverDivider::resized()
+{
+    valueLabel.setBounds (9, 2, std::max (0, getWidth() - 18), std::max (0, getHeight() - 4));
+}
+
+void PlateEditor::CrossoverDivider::paint (juce::Graphics& g)
+{
+    const auto& theme = kovo_ui::themeFor (*this);
+    const bool active = hovering || dragging || hasKeyboardFocus (true);
+    const float w = static_cast<float> (getWidth());
+    const float h = static_cast<float> (getHeight());
+
+    g.setColour (theme.outline.brighter (active ? 0.45f : 0.22f));
+    const auto cx = static_cast<float> (std::lround (w / 2.0f));
+    g.fillRect (cx, 0.0f, 1.0f, 4.0f);
+    g.fillRect (cx, h - 4.0f, 1.0f, 4.0f);
+
+    const juce::Rectangle<float> pill (0.5f, 3.0f, std::max (0.0f, w - 1.0f), std::max (0.0f, h - 6.0f));
+    g.setColour (active ? theme.surface.brighter (0.08f) : theme.surface);
+    g.fillRoundedRectangle (pill, 4.0f);
+
+    const auto frame = active ? theme.accent.withAlpha (0.95f) : theme.outline.brighter (0.28f);
+    g.setColour (frame);
+    g.drawRoundedRectangle (pill, 4.0f, active ? 1.2f : 0.8f);
+
+    const float gripTop = pill.getCentreY() - 3.0f;
+    g.fillRect (static_cast<float> (std::lround (pill.getX() + 5.0f)), gripTop, 1.0f, 6.0f);
+    g.fillRect (static_cast<float> (std::lround (pill.getRight() - 5.0f)), gripTop, 1.0f, 6.0f);
+}
+
+} // namespace brevaro

@@ -1,0 +1,405 @@
+#include "editor/EditorTestSupport.h"
+#include "editor/ParameterRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+
+namespace brevaro
+{
+namespace
+{
+
+class BandsFixture : public test::EditorFixture
+{
+protected:
+    void SetUp() override { openEditor(); }
+
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        return *processor.apvts.getParameter (id);
+    }
+
+    float plain (const juce::String& id)
+    {
+        return parameter (id).convertFrom0to1 (parameter (id).getValue());
+    }
+
+    void set (const juce::String& id, float value)
+    {
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+
+    void setCrossovers (float x1, float x2, float x3)
+    {
+        set ("xover1", x1);
+        set ("xover2", x2);
+        set ("xover3", x3);
+        access().refreshCrossoverRanges();
+    }
+
+    void setPlates (int count) { set ("plates", static_cast<float> (count - 1)); }
+
+    /** Turns a focused knob as the user does (a drag, a wheel step, a typed value all run inside a drag
+        notification). */
+    void turnFocusedKnob (int kind, double value)
+    {
+        auto& slider = access().focusedKnob (kind)->slider;
+        const juce::Slider::ScopedDragNotification drag (slider);
+        slider.setValue (value, juce::sendNotificationSync);
+    }
+
+    void clickLink()
+    {
+        access().linkToggle().triggerClick();
+        test::pumpMessages();
+    }
+
+    void clickThumbnail (int band)
+    {
+        auto& card = *access().thumbnail (band);
+        if (!card.isEnabled() || !isClickable (card))
+            return; // an inactive card does not get the click at all
+        card.mouseDown (test::mouseEventAt (card, 40, 50, { 40, 50 }));
+        card.mouseUp (test::mouseEventAt (card, 40, 50, { 40, 50 }));
+    }
+
+    static bool isClickable (juce::Component& c)
+    {
+        bool self = false, children = false;
+        c.getInterceptsMouseClicks (self, children);
+        return self;
+    }
+
+    std::array<float, 4> bandValues (const char* suffix)
+    {
+        std::array<float, 4> values {};
+        for (int b = 0; b < 4; ++b)
+            values[static_cast<size_t> (b)] = plain ("band" + juce::String (b + 1) + suffix);
+        return values;
+    }
+};
+
+TEST_F (BandsFixture, CrossoversAreShownSpacedWithTheirTexts)
+{
+    struct Case
+    {
+        std::array<float, 3> set, shown;
+        std::array<const char*, 3> texts;
+    };
+
+    const Case cases[] = {
+        { { 250, 1000, 4000 }, { 250, 1000, 4000 }, { "250 Hz", "1 kHz", "4 kHz" } },
+        { { 1000, 1000, 1000 }, { 1000, 1587.4012f, 2519.842f }, { "1 kHz", "1.59 kHz", "2.52 kHz" } },
+        { { 20000, 20000, 20000 }, { 6299.605f, 10000, 15874.01f }, { "6.3 kHz", "10 kHz", "15.9 kHz" } },
+        { { 20, 20, 20 }, { 25.198421f, 40, 63.496f }, { "25.2 Hz", "40 Hz", "63.5 Hz" } },
+        { { 250, 300, 4000 }, { 250, 396.85f, 4000 }, { "250 Hz", "397 Hz", "4 kHz" } },
+        { { 4000, 1000, 250 }, { 4000, 6349.6f, 10079.4f }, { "4 kHz", "6.35 kHz", "10.1 kHz" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.set[0]) + ", " + juce::String (c.set[1]) + ", "
+                      + juce::String (c.set[2]));
+        setCrossovers (c.set[0], c.set[1], c.set[2]);
+        const auto shown = access().getCrossoverFrequencies();
+
+        for (int j = 0; j < 3; ++j)
+        {
+            EXPECT_NEAR (shown[static_cast<size_t> (j)], c.shown[static_cast<size_t> (j)],
+                         c.shown[static_cast<size_t> (j)] * 2.0e-5f);
+            EXPECT_EQ (access().divider (j)->getFrequency(), shown[static_cast<size_t> (j)]);
+            EXPECT_EQ (access().divider (j)->getValueLabel().getText(),
+                       juce::String (c.texts[static_cast<size_t> (j)]));
+        }
+
+        EXPECT_EQ (plain ("xover1"),
+                   parameter ("xover1").convertFrom0to1 (parameter ("xover1").convertTo0to1 (c.set[0])))
+            << "the parameters keep their own values";
+    }
+}
+
+TEST_F (BandsFixture, ThumbnailRangesAndDividersFollowThePlateCount)
+{
+    setCrossovers (250, 1000, 4000);
+
+    struct Case
+    {
+        int plates;
+        std::array<const char*, 4> ranges;
+        std::array<bool, 3> dividersVisible;
+    };
+
+    const Case cases[] = {
+        { 4, { "20 Hz-250 Hz", "250 Hz-1 kHz", "1 kHz-4 kHz", "4 kHz-20 kHz" }, { true, true, true } },
+        { 2, { "20 Hz-250 Hz", "250 Hz-20 kHz", "", "" }, { true, false, false } },
+        { 1, { "20 Hz-20 kHz", "", "", "" }, { false, false, false } },
+        { 3, { "20 Hz-250 Hz", "250 Hz-1 kHz", "1 kHz-20 kHz", "" }, { true, true, false } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.plates);
+        setPlates (c.plates);
+        EXPECT_EQ (access().activePlateCount(), c.plates);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ (access().thumbnail (i)->getRangeText(),
+                       juce::String (c.ranges[static_cast<size_t> (i)]))
+                << i;
+            EXPECT_EQ (access().thumbnail (i)->isActive(), i < c.plates) << i;
+        }
+
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ (access().divider (j)->isVisible(), c.dividersVisible[static_cast<size_t> (j)]) << j;
+    }
+}
+
+TEST_F (BandsFixture, DividersOfSilentBandsStayHiddenInANewWindow)
+{
+    setPlates (2);
+    openEditor();
+    EXPECT_TRUE (access().divider (0)->isVisible());
+    EXPECT_FALSE (access().divider (1)->isVisible());
+    EXPECT_FALSE (access().divider (2)->isVisible());
+    EXPECT_FALSE (access().thumbnail (2)->isActive());
+    EXPECT_EQ (access().activePlateCount(), 2);
+}
+
+TEST_F (BandsFixture, DraggedAndTypedCrossoversStopTwoThirdsOfAnOctaveFromTheirNeighbours)
+{
+    setCrossovers (250, 1000, 4000);
+
+    struct Case
+    {
+        int index;
+        float wanted, allowed;
+    };
+
+    const Case cases[] = {
+        { 1, 100.0f, 396.85f },   { 1, 5000.0f, 2519.84f }, { 1, 1500.0f, 1500.0f },
+        { 0, 10.0f, 25.198421f }, { 0, 900.0f, 629.96f },   { 2, 19000.0f, 15874.01f },
+        { 2, 1000.0f, 1587.40f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.index) + ": " + juce::String (c.wanted));
+        EXPECT_NEAR (access().constrainCrossover (c.index, c.wanted), c.allowed, c.allowed * 1.0e-5f);
+    }
+
+    // The same limit through a real drag of the middle divider, far to the left, then typed far to the right.
+    auto& middle = *access().divider (1);
+    test::ParameterRecorder recorder (parameter ("xover2"));
+    middle.mouseDown (test::mouseEventAt (middle, 36, 10, { 36, 10 }));
+    middle.mouseDrag (test::mouseEventAt (middle, -400, 10, { 36, 10 }, 1, true));
+    middle.mouseUp (test::mouseEventAt (middle, -400, 10, { 36, 10 }, 1, true));
+    EXPECT_NEAR (plain ("xover2"), 396.85f, 0.01f);
+    EXPECT_EQ (middle.getValueLabel().getText(), "397 Hz");
+    EXPECT_EQ (recorder.count ("begin"), 1);
+    EXPECT_TRUE (recorder.gesturesBalanced());
+
+    middle.setFrequencyFromUser (20000.0f);
+    EXPECT_NEAR (plain ("xover2"), 2519.84f, 0.01f);
+    EXPECT_NEAR (plain ("xover1"), 250.0f, 0.01f) << "the neighbours are not moved";
+    EXPECT_NEAR (plain ("xover3"), 4000.0f, 0.01f);
+}
+
+TEST_F (BandsFixture, ClickingAnActiveThumbnailFocusesItsBandAndRebuildsTheKnobsOnce)
+{
+    EXPECT_EQ (access().focusedBand(), 0);
+    EXPECT_EQ (access().plateLabel().getText(), "PLATE - LOW");
+    EXPECT_TRUE (access().thumbnail (0)->isFocused());
+
+    clickThumbnail (2);
+    EXPECT_EQ (access().focusedBand(), 2);
+    EXPECT_EQ (access().plateLabel().getText(), "PLATE - HI-MID");
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (access().thumbnail (i)->isFocused(), i == 2) << i;
+
+    // The knobs now belong to the third band.
+    set ("band3Water", 0.6f);
+    EXPECT_NEAR (access().focusedKnob (5)->slider.getValue(), 0.6, 1.0e-3);
+
+    const auto* knobBefore = access().focusedKnob (0);
+    clickThumbnail (2);
+    EXPECT_EQ (access().focusedKnob (0), knobBefore) << "focusing the focused band rebuilds nothing";
+
+    // A press that turned into a drag does not focus.
+    auto& card = *access().thumbnail (1);
+    card.mouseDown (test::mouseEventAt (card, 40, 50, { 40, 50 }));
+    card.mouseUp (test::mouseEventAt (card, 90, 50, { 40, 50 }, 1, true));
+    EXPECT_EQ (access().focusedBand(), 2);
+}
+
+TEST_F (BandsFixture, FewerPlatesMoveTheFocusDownAndInactiveThumbnailsRefuseIt)
+{
+    clickThumbnail (2);
+    setPlates (2);
+    EXPECT_EQ (access().focusedBand(), 1);
+    EXPECT_EQ (access().plateLabel().getText(), "PLATE - LO-MID");
+    set ("band2Size", 0.3f);
+    EXPECT_NEAR (access().focusedKnob (0)->slider.getValue(), 0.3, 1.0e-3)
+        << "the knobs were rebuilt for band 2";
+
+    clickThumbnail (3);
+    access().focusBand (2);
+    EXPECT_EQ (access().focusedBand(), 1) << "a band beyond the plate count is refused";
+
+    setPlates (4);
+    EXPECT_EQ (access().focusedBand(), 1) << "more plates leave the focus where it is";
+}
+
+TEST_F (BandsFixture, LinkCopiesTheUsersSizeStiffnessAndShapeAsSeparateGesturesAndNothingElse)
+{
+    access().focusBand (1);
+    clickLink();
+    ASSERT_TRUE (access().linkToggle().getToggleState());
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (access().thumbnail (i)->isLinked());
+
+    struct Kind
+    {
+        int kind;
+        const char* suffix;
+        float value;
+    };
+
+    const Kind linked[] = { { 0, "Size", 0.8f }, { 1, "Stiffness", 0.25f }, { 2, "Shape", 2.5f } };
+
+    for (const auto& k : linked)
+    {
+        SCOPED_TRACE (k.suffix);
+        std::vector<std::unique_ptr<test::ParameterRecorder>> recorders;
+        for (int b = 0; b < 4; ++b)
+            recorders.push_back (std::make_unique<test::ParameterRecorder> (
+                parameter ("band" + juce::String (b + 1) + k.suffix)));
+
+        turnFocusedKnob (k.kind, k.value);
+
+        for (int b = 0; b < 4; ++b)
+        {
+            EXPECT_NEAR (bandValues (k.suffix)[static_cast<size_t> (b)], k.value, 1.0e-3f) << "band " << b;
+            EXPECT_TRUE (recorders[static_cast<size_t> (b)]->gesturesBalanced()) << "band " << b;
+            EXPECT_EQ (recorders[static_cast<size_t> (b)]->count ("begin"), 1) << "band " << b;
+        }
+    }
+
+    const Kind independent[] = { { 3, "Decay", 2.0f }, { 4, "Level", 0.5f }, { 5, "Water", 0.7f },
+                                 { 6, "Orbit", 0.4f }, { 7, "Whoop", 0.3f }, { 8, "Drift", 0.6f } };
+
+    for (const auto& k : independent)
+    {
+        SCOPED_TRACE (k.suffix);
+        const auto before = bandValues (k.suffix);
+        turnFocusedKnob (k.kind, k.value);
+        const auto after = bandValues (k.suffix);
+        EXPECT_NEAR (after[1], k.value, 1.0e-3f);
+        EXPECT_EQ (after[0], before[0]);
+        EXPECT_EQ (after[2], before[2]);
+        EXPECT_EQ (after[3], before[3]);
+    }
+}
+
+TEST_F (BandsFixture, LinkCopiesNothingWhenOffNorWhenSwitchedOnNorForChangesTheUserDidNotMake)
+{
+    const auto sizesBefore = bandValues ("Size");
+    turnFocusedKnob (0, 0.9f);
+    auto sizes = bandValues ("Size");
+    EXPECT_NEAR (sizes[0], 0.9f, 1.0e-3f);
+    EXPECT_EQ (sizes[1], sizesBefore[1]);
+
+    clickLink();
+    EXPECT_EQ (bandValues ("Size")[1], sizesBefore[1]) << "switching LINK on copies nothing by itself";
+
+    // Automation, a restored state or a preset move the focused knob too; the other plates keep their own.
+    set ("band1Shape", 1.2f);
+    test::pumpMessages();
+    EXPECT_NEAR (access().focusedKnob (2)->slider.getValue(), 1.2, 1.0e-3);
+    const auto shapes = bandValues ("Shape");
+    EXPECT_NE (shapes[1], 1.2f);
+    EXPECT_EQ (shapes[1], shapes[2]);
+}
+
+TEST_F (BandsFixture, AProgramChangeWithLinkOnKeepsEachBandsOwnGeometry)
+{
+    clickLink();
+
+    for (int program = 0; program < processor.getNumPrograms(); ++program)
+    {
+        SCOPED_TRACE (processor.getProgramName (program).toStdString());
+        BrevaroProcessor reference;
+        reference.setCurrentProgram (program);
+        processor.setCurrentProgram (program);
+        test::pumpMessages();
+
+        for (const char* suffix : { "Size", "Stiffness", "Shape" })
+            for (int b = 0; b < 4; ++b)
+            {
+                const auto id = "band" + juce::String (b + 1) + suffix;
+                auto* expected = reference.apvts.getParameter (id);
+                EXPECT_EQ (plain (id), expected->convertFrom0to1 (expected->getValue())) << id;
+            }
+    }
+}
+
+TEST_F (BandsFixture, ApplyMetalCopiesTheFocusedMetalToTheOtherBandsOneGestureEach)
+{
+    set ("plates", 3.0f);
+    access().focusBand (3);
+    set ("band4Material", 3.0f); // Brass
+    std::vector<std::unique_ptr<test::ParameterRecorder>> recorders;
+    for (int b = 0; b < 4; ++b)
+        recorders.push_back (std::make_unique<test::ParameterRecorder> (
+            parameter ("band" + juce::String (b + 1) + "Material")));
+
+    access().applyMetalButton().triggerClick();
+    test::pumpMessages();
+
+    EXPECT_EQ (bandValues ("Material"), (std::array<float, 4> { 3, 3, 3, 3 }));
+    for (int b = 0; b < 3; ++b)
+    {
+        EXPECT_EQ (recorders[static_cast<size_t> (b)]->count ("begin"), 1);
+        EXPECT_TRUE (recorders[static_cast<size_t> (b)]->gesturesBalanced());
+    }
+    EXPECT_TRUE (recorders[3]->events.empty());
+    EXPECT_FALSE (access().linkToggle().getToggleState()) << "works with LINK off";
+}
+
+TEST_F (BandsFixture, TopPanelScreenshotsInEverySkin)
+{
+    for (const auto& theme : kovo_ui::themes())
+    {
+        access().setTheme (theme.id);
+        // The top panel with the dividers, which reach below it onto the crossover rail.
+        const auto panel = access().panelBounds (0).withHeight (146);
+        const int stripHeight = panel.getHeight();
+        juce::Image sheet (juce::Image::ARGB, panel.getWidth(), stripHeight * 8, true);
+        juce::Graphics g (sheet);
+        int row = 0;
+
+        for (bool linked : { false, true })
+        {
+            if (access().linkToggle().getToggleState() != linked)
+                clickLink();
+
+            for (int plates = 1; plates <= 4; ++plates)
+            {
+                setPlates (plates);
+                test::pumpMessages();
+                const auto strip = editor->createComponentSnapshot (panel, true, 1.0f);
+                g.drawImageAt (strip, 0, stripHeight * row++);
+            }
+        }
+
+        test::writePng (sheet, "top-panel-" + theme.id);
+    }
+}
+
+} // namespace
+} // namespace brevaro

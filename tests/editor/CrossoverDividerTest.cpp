@@ -1,0 +1,374 @@
+#include "editor/PlateEditor.h"
+
+#include "editor/ParameterRecorder.h"
+#include "support/juce/DesktopTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace brevaro
+{
+namespace
+{
+
+/** One divider on "xover2" of a real processor, with a constraint that keeps it within 100 Hz..8 kHz. */
+struct DividerFixture : public ::testing::Test
+{
+    BrevaroProcessor processor;
+    juce::RangedAudioParameter& parameter = *processor.apvts.getParameter ("xover2");
+    std::vector<float> asked;
+    PlateEditor::CrossoverDivider divider { processor.apvts, "xover2", "Lo-mid to hi-mid boundary",
+                                            [this] (float hz)
+                                            {
+                                                asked.push_back (hz);
+                                                return juce::jlimit (100.0f, 8000.0f, hz);
+                                            } };
+    int changes = 0;
+
+    DividerFixture()
+    {
+        divider.setBounds (0, 0, 72, 22);
+        divider.onChange = [this] { ++changes; };
+    }
+
+    float value() const { return parameter.convertFrom0to1 (parameter.getValue()); }
+
+    void setParameter (float hz) { parameter.setValueNotifyingHost (parameter.convertTo0to1 (hz)); }
+
+    void press (float x, int clicks = 1)
+    {
+        divider.mouseDown (test::mouseEventAt (divider, x, 10, { x, 10 }, clicks));
+    }
+    void dragTo (float x, float from)
+    {
+        divider.mouseDrag (test::mouseEventAt (divider, x, 10, { from, 10 }, 1, true));
+    }
+    void release (float x, float from)
+    {
+        divider.mouseUp (test::mouseEventAt (divider, x, 10, { from, 10 }, 1, true));
+    }
+
+    /** Opens the text entry with Return, types `text` and commits it with Return, as a user does. */
+    void type (const juce::String& text)
+    {
+        ASSERT_TRUE (divider.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+        auto* editor = divider.getValueLabel().getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getHighlightedText(), divider.getValueLabel().getText())
+            << "the whole text is selected";
+        editor->setText (text, false);
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        test::pumpMessages(); // the text editor reports Return through a posted message
+        EXPECT_EQ (divider.getValueLabel().getCurrentTextEditor(), nullptr);
+    }
+};
+
+TEST_F (DividerFixture, DragIsOneGestureAtSeventyTwoPixelsPerOctaveAndReturnsExactlyToItsStart)
+{
+    setParameter (250.0f);
+    const float start = value(); // 250 as the parameter's own grid holds it
+    divider.showFrequency (250.0f);
+    test::ParameterRecorder recorder (parameter);
+
+    press (36);
+    dragTo (36 + 72, 36);
+    EXPECT_FLOAT_EQ (asked.back(), 500.0f);
+    EXPECT_NEAR (value(), 500.0f, 0.001f);
+    dragTo (36 + 144, 36);
+    EXPECT_FLOAT_EQ (asked.back(), 1000.0f);
+    EXPECT_EQ (divider.getValueLabel().getText(), "1 kHz");
+    dragTo (36 - 144, 36);
+    EXPECT_FLOAT_EQ (asked.back(), 62.5f);
+    EXPECT_FLOAT_EQ (value(), 100.0f) << "the constraint holds during a drag";
+    dragTo (36, 36);
+    release (36, 36);
+
+    EXPECT_EQ (value(), start);
+    EXPECT_EQ (divider.getFrequency(), 250.0f);
+    EXPECT_EQ (recorder.count ("begin"), 1);
+    EXPECT_EQ (recorder.count ("end"), 1);
+    EXPECT_TRUE (recorder.gesturesBalanced());
+    EXPECT_FALSE (divider.isDragging());
+}
+
+TEST_F (DividerFixture, ArrowKeysStepASemitoneOrWithShiftATenthOfOne)
+{
+    setParameter (1000.0f);
+    divider.showFrequency (1000.0f);
+
+    struct Step
+    {
+        int key;
+        juce::ModifierKeys mods;
+        float expected;
+    };
+
+    const Step steps[] = {
+        { juce::KeyPress::rightKey, {}, 1000.0f * std::exp2 (1.0f / 12.0f) },
+        { juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 1000.0f * std::exp2 (0.1f / 12.0f) },
+        { juce::KeyPress::leftKey, {}, 1000.0f * std::exp2 (-1.0f / 12.0f) },
+        { juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 1000.0f * std::exp2 (-0.1f / 12.0f) },
+        { juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 1000.0f * std::exp2 (1.0f / 12.0f) },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.expected);
+        divider.showFrequency (1000.0f);
+        test::ParameterRecorder recorder (parameter);
+        const int changesBefore = changes;
+
+        EXPECT_TRUE (divider.keyPressed (juce::KeyPress (step.key, step.mods, 0)));
+
+        EXPECT_NEAR (asked.back(), step.expected, 0.001f);
+        EXPECT_NEAR (value(), step.expected, 0.001f);
+        EXPECT_EQ (recorder.count ("begin"), 1);
+        EXPECT_TRUE (recorder.gesturesBalanced());
+        EXPECT_GT (changes, changesBefore);
+    }
+
+    EXPECT_NEAR (steps[0].expected, 1059.46f, 0.01f);
+    EXPECT_NEAR (steps[1].expected, 1005.79f, 0.01f);
+}
+
+TEST_F (DividerFixture, TypedFrequenciesAreSetAndRefusedTextsRestoreTheShownValue)
+{
+    struct Typed
+    {
+        const char* text;
+        float expected; // 0: refused
+    };
+
+    const Typed cases[] = {
+        { "2k", 2000.0f },   { " 2 kHz ", 2000.0f }, { "2000hz", 2000.0f },
+        { "2000", 2000.0f }, { "20k", 8000.0f }, // beyond the constraint: the nearest allowed value
+        { "abc", 0.0f },     { "-5", 0.0f },         { "0", 0.0f },
+        { "", 0.0f },        { "1,5k", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        setParameter (1000.0f);
+        const float before = value();
+        divider.showFrequency (1000.0f);
+        test::ParameterRecorder recorder (parameter);
+
+        type (c.text);
+
+        if (c.expected > 0.0f)
+        {
+            EXPECT_NEAR (value(), c.expected, c.expected * 1.0e-6f);
+            EXPECT_EQ (recorder.count ("begin"), 1);
+            EXPECT_TRUE (recorder.gesturesBalanced());
+        }
+        else
+        {
+            EXPECT_EQ (divider.getValueLabel().getText(), "1 kHz");
+            EXPECT_EQ (value(), before);
+            EXPECT_TRUE (recorder.events.empty());
+        }
+    }
+}
+
+TEST_F (DividerFixture, ReturnAndSpaceOpenTheTextEntryOnlyWithoutModifiers)
+{
+    EXPECT_FALSE (
+        divider.keyPressed (juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_FALSE (
+        divider.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (
+        divider.keyPressed (juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::altModifier, 0)));
+    EXPECT_FALSE (divider.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_FALSE (divider.getValueLabel().isBeingEdited());
+
+    EXPECT_TRUE (divider.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (divider.getValueLabel().isBeingEdited());
+}
+
+TEST_F (DividerFixture, DoubleClickOpensTheEntryAfterOneEmptyGestureAndTypingIsNotOverwritten)
+{
+    setParameter (1000.0f);
+    divider.showFrequency (1000.0f);
+    test::ParameterRecorder recorder (parameter);
+    const int changesBefore = changes;
+
+    press (36);
+    release (36, 36);
+    press (36, 2);
+    EXPECT_FALSE (divider.isDragging()) << "the second press of a double-click starts nothing";
+    divider.mouseDoubleClick (test::mouseEventAt (divider, 36, 10, { 36, 10 }, 2));
+    release (36, 36);
+
+    EXPECT_EQ ((std::vector<std::string> { "begin", "end" }), recorder.events);
+    EXPECT_EQ (changes, changesBefore + 1);
+    ASSERT_TRUE (divider.getValueLabel().isBeingEdited());
+
+    // The editor's refresh while the user types moves the value, not the text.
+    divider.getValueLabel().getCurrentTextEditor()->setText ("3k", false);
+    divider.showFrequency (1200.0f);
+    EXPECT_EQ (divider.getFrequency(), 1200.0f);
+    EXPECT_EQ (divider.getValueLabel().getCurrentTextEditor()->getText(), "3k");
+
+    // Presses while the entry is open start no drag.
+    press (10);
+    EXPECT_FALSE (divider.isDragging());
+}
+
+TEST_F (DividerFixture, HidingOrDestroyingADividerMidDragClosesTheGesture)
+{
+    test::ParameterRecorder recorder (parameter);
+    divider.setVisible (true);
+    press (36);
+    dragTo (60, 36);
+    EXPECT_EQ (recorder.count ("end"), 0);
+
+    divider.setVisible (false);
+    EXPECT_FALSE (divider.isDragging());
+    EXPECT_TRUE (recorder.gesturesBalanced());
+    dragTo (100, 36);
+    release (100, 36);
+    EXPECT_EQ (recorder.count ("begin"), 1);
+    EXPECT_EQ (recorder.count ("end"), 1);
+
+    test::ParameterRecorder second (parameter);
+    {
+        PlateEditor::CrossoverDivider doomed (processor.apvts, "xover2", "Doomed",
+                                              [] (float hz) { return hz; });
+        doomed.setBounds (0, 0, 72, 22);
+        doomed.mouseDown (test::mouseEventAt (doomed, 36, 10, { 36, 10 }));
+        doomed.mouseDrag (test::mouseEventAt (doomed, 50, 10, { 36, 10 }, 1, true));
+    }
+    EXPECT_EQ (second.count ("begin"), 1);
+    EXPECT_EQ (second.count ("end"), 1);
+    EXPECT_TRUE (second.gesturesBalanced());
+}
+
+TEST_F (DividerFixture, ParameterChangesFromAnySourceReachOnChangeButNotTheShownValue)
+{
+    divider.showFrequency (1000.0f);
+    const int changesBefore = changes;
+    setParameter (3000.0f);
+    EXPECT_EQ (changes, changesBefore + 1);
+    EXPECT_EQ (divider.getFrequency(), 1000.0f) << "the editor shows the spaced value through showFrequency";
+    EXPECT_EQ (divider.getValueLabel().getText(), "1 kHz");
+}
+
+TEST_F (DividerFixture, KeepsItsAccessibilityTextsAndLayout)
+{
+    EXPECT_EQ (divider.getTitle(), "Lo-mid to hi-mid boundary");
+    EXPECT_EQ (divider.getDescription(), "Drag horizontally or press Return to type the crossover frequency");
+    EXPECT_EQ (divider.getTooltip(), "Drag left/right, or double-click to enter Hz");
+    EXPECT_TRUE (divider.getWantsKeyboardFocus());
+    EXPECT_EQ (divider.getValueLabel().getBounds(), juce::Rectangle<int> (9, 2, 54, 18));
+    divider.setSize (10, 3);
+    EXPECT_EQ (divider.getValueLabel().getBounds(), juce::Rectangle<int> (9, 2, 0, 0));
+}
+
+struct SelectorFixture : public ::testing::Test
+{
+    BrevaroProcessor processor;
+    juce::RangedAudioParameter& plates = *processor.apvts.getParameter ("plates");
+    std::vector<int> reported;
+    PlateEditor::PlateCountSelector selector { processor.apvts,
+                                               [this] (int count) { reported.push_back (count); } };
+
+    void setChoice (float normalised) { plates.setValueNotifyingHost (normalised); }
+};
+
+TEST_F (SelectorFixture, ReportsTheCurrentCountDuringConstructionAndFollowsTheParameter)
+{
+    EXPECT_EQ (reported, std::vector<int> { 4 });
+
+    struct Case
+    {
+        float index;
+        int count;
+    };
+
+    // Plain choice indices as the attachment hands them over; the last ones only a broken host could send.
+    const Case cases[] = { { 2.0f, 3 },
+                           { 0.0f, 1 },
+                           { 1.0f, 2 },
+                           { 3.0f, 4 },
+                           { std::numeric_limits<float>::quiet_NaN(), 4 },
+                           { 1.4f, 2 },
+                           { 7.0f, 4 },
+                           { -2.0f, 1 },
+                           { -std::numeric_limits<float>::infinity(), 4 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.index);
+
+        if (c.index == std::round (c.index) && c.index >= 0.0f && c.index <= 3.0f)
+            setChoice (plates.convertTo0to1 (c.index));
+        else
+            selector.showChoice (c.index);
+
+        EXPECT_EQ (reported.back(), c.count);
+        EXPECT_EQ (selector.getSelectedIndex(), c.count - 1);
+
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (selector.getButton (i).getToggleState(), i == c.count - 1) << "button " << i;
+    }
+}
+
+TEST_F (SelectorFixture, ClickingAButtonWritesOneGestureAndTheSelectedOneWritesNothing)
+{
+    test::ParameterRecorder recorder (plates);
+
+    selector.getButton (1).triggerClick();
+    test::pumpMessages();
+
+    EXPECT_EQ (plates.convertFrom0to1 (plates.getValue()), 1.0f);
+    EXPECT_EQ (recorder.count ("begin"), 1);
+    EXPECT_TRUE (recorder.gesturesBalanced());
+    EXPECT_EQ (reported.back(), 2);
+
+    recorder.events.clear();
+    selector.getButton (1).triggerClick();
+    test::pumpMessages();
+    EXPECT_TRUE (recorder.events.empty());
+    EXPECT_TRUE (selector.getButton (1).getToggleState());
+}
+
+TEST_F (SelectorFixture, LaysOutALabelAndFourConnectedButtons)
+{
+    struct Case
+    {
+        int width;
+        std::array<int, 4> buttonWidths;
+    };
+
+    const Case cases[] = { { 243, { 50, 50, 50, 50 } },
+                           { 245, { 50, 50, 50, 52 } },
+                           { 139, { 24, 24, 24, 24 } },
+                           { 43, { 0, 0, 0, 0 } },
+                           { 20, { 0, 0, 0, 0 } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.width);
+        selector.setSize (c.width, 20);
+        int x = std::min (c.width, 43);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ (selector.getButton (i).getBounds(),
+                       juce::Rectangle<int> (x, 0, c.buttonWidths[i], 20));
+            x += c.buttonWidths[i];
+        }
+    }
+
+    EXPECT_EQ (selector.getButton (0).getConnectedEdgeFlags(), juce::Button::ConnectedOnRight);
+    EXPECT_EQ (selector.getButton (2).getConnectedEdgeFlags(),
+               juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    EXPECT_EQ (selector.getButton (3).getConnectedEdgeFlags(), juce::Button::ConnectedOnLeft);
+    EXPECT_EQ (selector.getButton (0).getTitle(), "Voice sound with 1 plate");
+    EXPECT_EQ (selector.getButton (3).getTitle(), "Voice sound with 4 plates");
+}
+
+} // namespace
+} // namespace brevaro
