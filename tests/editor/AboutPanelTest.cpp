@@ -80,7 +80,7 @@ TEST_F (AboutPanelTest, LinksOpenOnlyTheirOwnFixedAddresses)
 
     panel.mailLink.triggerClick();
     panel.websiteLink.triggerClick();
-    pumpMessages();
+    test::dispatchUntil ([this] { return opened.size() >= 2; });
 
     ASSERT_EQ (opened.size(), 2);
     EXPECT_EQ (opened[0], "mailto:" + email);

@@ -230,8 +230,9 @@ TEST_F (UpdateStatusTest, UpToDateAndFailedChecks)
     for (const auto& c : cases)
     {
         useFeed (c.body, c.status);
+        const int requests = server.getRequestCount();
         access().checkUpdatesButton().triggerClick();
-        pumpMessages();
+        ASSERT_TRUE (test::dispatchUntil ([&] { return server.getRequestCount() > requests; })) << c.body;
         ASSERT_TRUE (waitForTheCheck()) << c.body;
         EXPECT_EQ (statusText(), c.text) << c.body << " with " << c.status;
     }
@@ -247,14 +248,26 @@ protected:
             GTEST_SKIP() << "no X display (ctest runs this under xvfb-run)";
     }
 
-    juce::CallOutBox* openBox()
+    juce::CallOutBox* findBox()
     {
-        access().helpButton().triggerClick();
-        pumpMessages();
         for (auto* child : editor->getChildren())
             if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
                 return box;
         return nullptr;
+    }
+
+    /** Clicks the help button and waits for the box (the click arrives as a message). */
+    juce::CallOutBox* openBox()
+    {
+        access().helpButton().triggerClick();
+        test::dispatchUntil ([this] { return findBox() != nullptr; });
+        return findBox();
+    }
+
+    void closeBox (juce::CallOutBox& box)
+    {
+        box.dismiss();
+        test::dispatchUntil ([this] { return findBox() == nullptr; });
     }
 
     static AboutPanel* panelIn (juce::CallOutBox& box)
@@ -289,8 +302,7 @@ TEST_F (AboutBoxTest, TheBoxOpensInTheSkinOfTheWindowAndFollowsASkinChange)
         ASSERT_NE (panel, nullptr);
         EXPECT_EQ (panel->titleLabel.findColour (juce::Label::textColourId), theme.textStrong) << themeId;
         EXPECT_EQ (panel->descriptionLabel.findColour (juce::Label::textColourId), theme.text) << themeId;
-        box->dismiss();
-        pumpMessages();
+        closeBox (*box);
     }
 
     auto* box = openBox();

@@ -74,7 +74,7 @@ TEST_F (SidechainPanelTest, TheSwitchesWriteTheirParameters)
 {
     Panel panel (processor);
     panel.midiButton.triggerClick();
-    test::pumpMessages();
+    test::dispatchUntil ([this] { return processor.apvts.getRawParameterValue ("midi_on")->load() >= 0.5f; });
     EXPECT_GE (processor.apvts.getRawParameterValue ("midi_on")->load(), 0.5f);
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the built standalone program on an X display (a virtual one of its own when none is set), checks that
+# Starts the built standalone program on a virtual X display of its own, checks that
 # its window appears and that it keeps running, then ends it the three ways a desktop does: the window's close
 # button (a WM_DELETE_WINDOW message), SIGINT and SIGTERM, and once more after a short session of mouse input
 # closed in the middle of a drag. It must never end by a crash signal.
@@ -9,8 +9,10 @@ set -uo pipefail
 app="$1"
 tool="$2"
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+# A display of its own: the session moves the server's pointer, which must not disturb GUI tests running beside
+# it on a shared display, nor their windows take its clicks.
+if [ -z "${BREVARO_OWN_DISPLAY:-}" ]; then
+    BREVARO_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
 # The program keeps its settings in the user's folders: give it empty ones.
