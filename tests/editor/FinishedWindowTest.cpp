@@ -220,6 +220,21 @@ TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
     EXPECT_LT (plainValue (processor, "band1DriverX"), driverXBefore);
     EXPECT_LT (plainValue (processor, "band1DriverY"), driverYBefore);
 
+    // The first crossover's divider, dragged to the right; then three plates instead of four.
+    auto* divider = access().divider (0);
+    auto* plateCount = access().plateCountSelector();
+    ASSERT_NE (divider, nullptr);
+    ASSERT_NE (plateCount, nullptr);
+    const float crossoverBefore = plainValue (processor, "xover1");
+    const auto dividerCentre = centreOf (*divider);
+    input.drag (dividerCentre, dividerCentre + juce::Point<int> (30, 0));
+    settle (100);
+    EXPECT_GT (plainValue (processor, "xover1"), crossoverBefore);
+
+    input.click (centreOf (plateCount->getButton (2)));
+    settle (150);
+    EXPECT_EQ (plateCount->getSelectedIndex(), 2);
+
     // The about box, opened with the help button and closed by a click beside it.
     input.click (centreOf (access().helpButton()));
     ASSERT_TRUE (test::dispatchUntil ([&] { return findAboutBox (*editor) != nullptr; }));
@@ -261,6 +276,8 @@ TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
     const float decayAfter = plainValue (processor, "decay");
     const float driverXAfter = plainValue (processor, "band1DriverX");
     const float driverYAfter = plainValue (processor, "band1DriverY");
+    const float crossoverAfter = plainValue (processor, "xover1");
+    const float platesAfter = plainValue (processor, "plates");
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     player.reset();
@@ -271,6 +288,8 @@ TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
     EXPECT_FLOAT_EQ (plainValue (restored, "mix"), mixDuringDrag);
     EXPECT_FLOAT_EQ (plainValue (restored, "band1DriverX"), driverXAfter);
     EXPECT_FLOAT_EQ (plainValue (restored, "band1DriverY"), driverYAfter);
+    EXPECT_FLOAT_EQ (plainValue (restored, "xover1"), crossoverAfter);
+    EXPECT_FLOAT_EQ (plainValue (restored, "plates"), platesAfter);
     EXPECT_EQ (restored.apvts.state.getProperty ("theme").toString(), skin.id);
     EXPECT_DOUBLE_EQ (static_cast<double> (restored.apvts.state.getProperty ("editorZoom")), 1.5);
 }
