@@ -15,7 +15,9 @@ juce_add_plugin(Brevaro
     NEEDS_MIDI_OUTPUT FALSE
     IS_SYNTH FALSE
     IS_MIDI_EFFECT FALSE
-    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    # The crossover dividers take arrow keys and typed values. Formats that ask the plug-in (VST2, AU) read this;
+    # a Linux VST3 host forwards no keys, and the window takes the X input focus itself when a divider is clicked.
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     NEEDS_CURL TRUE
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)

@@ -60,6 +60,13 @@ PlateEditor::CrossoverDivider::CrossoverDivider (juce::AudioProcessorValueTreeSt
         if (auto* editor = valueLabel.getCurrentTextEditor())
             editor->selectAll();
     };
+    // The keyboard comes back to the divider when the entry closes, so the arrow keys and Return go on
+    // working.
+    valueLabel.onEditorHide = [this]
+    {
+        if (isShowing())
+            grabKeyboardFocus();
+    };
     addAndMakeVisible (valueLabel);
 
     applyColours();

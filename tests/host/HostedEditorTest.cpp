@@ -7,6 +7,8 @@
 #include "support/juce/DesktopTestSupport.h"
 #include "support/plain/AllocationGuard.h"
 
+#include "host/HostTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -44,14 +46,6 @@ std::pair<const void*, const void*> pluginCodeRange()
         },
         &range);
     return { reinterpret_cast<const void*> (range.first), reinterpret_cast<const void*> (range.second) };
-}
-
-void pumpFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
 }
 
 // What the audio thread saw in one phase of the test.
@@ -177,38 +171,38 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
             }
         });
 
-    pumpFor (600);
+    brevaro::test::pumpFor (600);
 
     std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
     ASSERT_NE (window, nullptr);
     window->addToDesktop (0);
     window->setVisible (true);
-    pumpFor (300);
+    brevaro::test::pumpFor (300);
     EXPECT_EQ (window->getWidth(), 1000);
     EXPECT_EQ (window->getHeight(), 782);
 
     phase = openAutomated;
-    pumpFor (1000);
+    brevaro::test::pumpFor (1000);
 
     // The host resizes the window: the plug-in follows and keeps the zoom in its state.
     window->setSize (1250, 978);
-    pumpFor (300);
+    brevaro::test::pumpFor (300);
     EXPECT_EQ (window->getWidth(), 1250);
     EXPECT_EQ (window->getHeight(), 978);
 
     phase = openStill;
-    pumpFor (600);
+    brevaro::test::pumpFor (600);
 
     phase = openAutomated;
-    pumpFor (300);
+    brevaro::test::pumpFor (300);
     instance->editorBeingDeleted (window.get());
     window.reset();
     phase = closedAgainAutomated;
-    pumpFor (600);
+    brevaro::test::pumpFor (600);
 
     running = false;
     audio.join();
-    pumpFor (100);
+    brevaro::test::pumpFor (100);
 
     // Closing stored the window's zoom for the next window.
     EXPECT_TRUE (userFolder.getFile()

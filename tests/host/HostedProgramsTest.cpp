@@ -1,6 +1,8 @@
 // The factory programs as a VST3 host meets them in the built module: one program list of the 23 names, and a
 // program chosen through the host's program-change parameter moving the plug-in's parameters.
 
+#include "host/HostTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,31 +63,6 @@ void processOneBlock (juce::AudioPluginInstance& instance)
     buffer.clear();
     juce::MidiBuffer midi;
     instance.processBlock (buffer, midi);
-}
-
-// The plug-in's own parameter values (plain) and program attributes, from the state the host saves with
-// its project: the component's state inside the host's block is the plug-in's state block.
-std::map<juce::String, double> savedParameters (juce::AudioPluginInstance& instance)
-{
-    std::map<juce::String, double> values;
-    juce::MemoryBlock hostState;
-    instance.getStateInformation (hostState);
-    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
-    if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
-        return values;
-
-    juce::MemoryBlock componentState;
-    componentState.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText());
-    const auto plugin
-        = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int)componentState.getSize());
-    if (plugin == nullptr)
-        return values;
-
-    for (auto* param : plugin->getChildWithTagNameIterator ("PARAM"))
-        values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
-    values["program"] = plugin->getIntAttribute ("brevaroProgram", -1);
-    values["programSelected"] = plugin->getIntAttribute ("brevaroProgramSelected", -1);
-    return values;
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
@@ -168,13 +145,13 @@ TEST_F (HostedProgramsTest, AProgramChosenThroughTheHostMovesTheParameters)
     ASSERT_NE (decay, nullptr);
     decay->setValueNotifyingHost (0.9f);
     processOneBlock (*instance);
-    EXPECT_GT (savedParameters (*instance)["decay"], 9.0);
+    EXPECT_GT (brevaro::test::savedParameters (*instance)["decay"], 9.0);
 
     // "Single Plate": one plate (the first choice), Low Size 0.6, every other parameter at its default.
     instance->setCurrentProgram (14);
     processOneBlock (*instance);
     EXPECT_EQ (instance->getCurrentProgram(), 14);
-    auto values = savedParameters (*instance);
+    auto values = brevaro::test::savedParameters (*instance);
     ASSERT_EQ (values.size(), 99u + 2u); // every parameter, and the two program attributes
     EXPECT_EQ (values["plates"], 0.0);
     EXPECT_NEAR (values["band1Size"], 0.6, 1.0e-4);
@@ -188,7 +165,7 @@ TEST_F (HostedProgramsTest, AProgramChosenThroughTheHostMovesTheParameters)
     instance->setCurrentProgram (6);
     processOneBlock (*instance);
     EXPECT_EQ (instance->getCurrentProgram(), 6);
-    values = savedParameters (*instance);
+    values = brevaro::test::savedParameters (*instance);
     EXPECT_NEAR (values["mix"], 0.45, 1.0e-4);
     EXPECT_NEAR (values["decay"], 9.0, 1.0e-4);
     EXPECT_NEAR (values["predelay"], 45.0, 1.0e-3);
@@ -200,7 +177,7 @@ TEST_F (HostedProgramsTest, AProgramChosenThroughTheHostMovesTheParameters)
     instance->setCurrentProgram (numPrograms - 1);
     processOneBlock (*instance);
     EXPECT_EQ (instance->getCurrentProgram(), numPrograms - 1);
-    values = savedParameters (*instance);
+    values = brevaro::test::savedParameters (*instance);
     EXPECT_NEAR (values["mix"], 0.3, 1.0e-4);
     EXPECT_EQ (values["band1Material"], 5.0);
     EXPECT_EQ (values["band2Material"], 3.0);
@@ -231,7 +208,7 @@ TEST_F (HostedProgramsTest, EditsOnTopOfAProgramSurviveTheHostChoosingItAgainBef
 
     juce::MemoryBlock project;
     instance->getStateInformation (project);
-    const auto saved = savedParameters (*instance);
+    const auto saved = brevaro::test::savedParameters (*instance);
     ASSERT_EQ (saved.size(), 99u + 2u);
     ASSERT_NEAR (saved.at ("mix"), 1.0, 1.0e-4);
     ASSERT_GT (saved.at ("decay"), 9.0);
@@ -247,7 +224,7 @@ TEST_F (HostedProgramsTest, EditsOnTopOfAProgramSurviveTheHostChoosingItAgainBef
     for (int block = 0; block < 4; ++block)
         processOneBlock (*reopened);
 
-    const auto values = savedParameters (*reopened);
+    const auto values = brevaro::test::savedParameters (*reopened);
     ASSERT_EQ (values.size(), saved.size());
     for (const auto& [id, value] : saved)
         EXPECT_NEAR (values.at (id), value, 1.0e-6 * std::max (1.0, std::abs (value))) << id;

@@ -3,6 +3,7 @@
 // resize, and the window closed in the middle of a drag. What the host saves afterwards holds every change,
 // and a new instance restores it.
 
+#include "host/HostTestSupport.h"
 #include "support/juce/DesktopTestSupport.h"
 #include "support/juce/FakeUserInput.h"
 
@@ -17,14 +18,6 @@ namespace
 {
 const juce::File pluginBundle { BREVARO_VST3_PATH };
 
-void pumpFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
 {
     for (auto* parameter : instance.getParameters())
@@ -33,34 +26,6 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
     return nullptr;
 }
 
-/** The window's user folders point at a temporary folder for the test's life. */
-class ScopedUserFolders
-{
-public:
-    ScopedUserFolders()
-    {
-        folder.getFile().getChildFile ("config").createDirectory();
-        oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-        oldConfigHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-        ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", folder.getFile().getChildFile ("config").getFullPathName().toRawUTF8(),
-                  1);
-    }
-
-    ~ScopedUserFolders()
-    {
-        ::setenv ("HOME", oldHome.toRawUTF8(), 1);
-        if (oldConfigHome.isEmpty())
-            ::unsetenv ("XDG_CONFIG_HOME");
-        else
-            ::setenv ("XDG_CONFIG_HOME", oldConfigHome.toRawUTF8(), 1);
-        folder.getFile().deleteRecursively();
-    }
-
-private:
-    juce::TemporaryFile folder;
-    juce::String oldHome, oldConfigHome;
-};
 } // namespace
 
 TEST (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheSavedState)
@@ -71,7 +36,7 @@ TEST (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheSav
     if (!input.isAvailable())
         GTEST_SKIP() << "the X server's XTEST extension or libXtst is missing";
     brevaro::test::ignoreXErrors();
-    const ScopedUserFolders folders;
+    const brevaro::test::ScopedUserFolders folders;
 
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
@@ -129,7 +94,7 @@ TEST (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheSav
     window->setTopLeftPosition (0, 0);
     window->addToDesktop (0);
     window->setVisible (true);
-    pumpFor (800);
+    brevaro::test::pumpFor (800);
     ASSERT_EQ (window->getWidth(), 1000);
 
     // Design points of the canvas at zoom 1: the middle of the Decay and Mix knobs, the help button, an empty
@@ -140,17 +105,17 @@ TEST (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheSav
     const auto mixKnob = at (708, 540);
 
     input.drag (decayKnob, decayKnob - juce::Point<int> (0, 60));
-    pumpFor (200);
+    brevaro::test::pumpFor (200);
     EXPECT_GT (decay->getValue(), decayBefore);
 
     input.click (at (977, 22));
-    pumpFor (500);
+    brevaro::test::pumpFor (500);
     input.click (at (200, 700));
-    pumpFor (300);
+    brevaro::test::pumpFor (300);
 
     // The host makes the window larger; the canvas scales with it.
     window->setSize (1250, 978);
-    pumpFor (400);
+    brevaro::test::pumpFor (400);
     EXPECT_EQ (window->getWidth(), 1250);
 
     // Closing in the middle of a drag.
@@ -159,14 +124,14 @@ TEST (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheSav
     input.press();
     for (int step = 1; step <= 4; ++step)
         input.moveTo (mixKnobZoomed - juce::Point<int> (0, 12 * step));
-    pumpFor (100);
+    brevaro::test::pumpFor (100);
     const float mixDuringDrag = mix->getValue();
     EXPECT_GT (mixDuringDrag, mixBefore);
     instance->editorBeingDeleted (window.get());
     window.reset();
     input.moveTo (mixKnobZoomed - juce::Point<int> (0, 100));
     input.release();
-    pumpFor (300);
+    brevaro::test::pumpFor (300);
     EXPECT_FLOAT_EQ (mix->getValue(), mixDuringDrag);
 
     running = false;
@@ -182,7 +147,7 @@ TEST (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheSav
     auto restored = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
     ASSERT_NE (restored, nullptr) << error;
     restored->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-    pumpFor (200);
+    brevaro::test::pumpFor (200);
     EXPECT_NEAR (findParameter (*restored, "Decay")->getValue(), decayAfter, 1.0e-6f);
     EXPECT_NEAR (findParameter (*restored, "Mix")->getValue(), mixDuringDrag, 1.0e-6f);
 

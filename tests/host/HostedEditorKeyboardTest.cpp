@@ -1,0 +1,98 @@
+// The plug-in's window inside a host, driven by the X server's own input: a click on a crossover divider must
+// give the plug-in the keyboard, so that arrow keys step the crossover and a typed frequency is taken. A
+// Linux VST3 host embeds the plug-in's X window in its own and forwards no keys to it: the plug-in only hears
+// the keys it took the X input focus for.
+
+#include "host/HostTestSupport.h"
+#include "support/juce/DesktopTestSupport.h"
+#include "support/juce/FakeUserInput.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace
+{
+const juce::File pluginBundle { BREVARO_VST3_PATH };
+
+// X keysyms.
+constexpr unsigned long rightKey = 0xff53, leftKey = 0xff51, returnKey = 0xff0d, escapeKey = 0xff1b;
+constexpr unsigned long digitOne = 0x31, period = 0x2e, digitFive = 0x35, letterK = 0x6b;
+
+TEST (HostedEditorKeyboard, AClickedDividerTakesArrowKeysAndATypedFrequency)
+{
+    if (!brevaro::test::hasDisplay())
+        GTEST_SKIP() << "no X display: the plug-in's window needs one (ctest runs this under xvfb-run)";
+    brevaro::test::FakeUserInput input;
+    if (!input.isAvailable())
+        GTEST_SKIP() << "the X server's XTEST extension or libXtst is missing";
+    brevaro::test::ignoreXErrors();
+    const brevaro::test::ScopedUserFolders folders;
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    formats.getFormat (0)->findAllTypesForFile (descriptions, pluginBundle.getFullPathName());
+    ASSERT_EQ (descriptions.size(), 1);
+    juce::String error;
+    auto instance = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    const auto crossover = [&instance] { return brevaro::test::savedParameters (*instance)["xover1"]; };
+
+    {
+        // The plug-in's view in a window of its own on the desktop, as a host's plug-in window holds it.
+        std::unique_ptr<juce::AudioProcessorEditor> view (instance->createEditorIfNeeded());
+        ASSERT_NE (view, nullptr);
+        view->setTopLeftPosition (0, 0);
+        view->addToDesktop (0);
+        view->setVisible (true);
+        brevaro::test::pumpFor (1000);
+        ASSERT_EQ (view->getWidth(), 1000) << "the window opens at zoom 1";
+
+        // Before the click the divider has no keyboard: the keys go nowhere.
+        input.moveTo (view->getScreenPosition() + juce::Point<int> (500, 120));
+        input.typeKey (rightKey);
+        brevaro::test::pumpFor (300);
+        EXPECT_NEAR (crossover(), 250.0, 0.01);
+
+        // The first divider sits at (222, 173, 72, 22) on the design canvas.
+        input.click (view->getScreenPosition() + juce::Point<int> (258, 184));
+        brevaro::test::pumpFor (300);
+
+        input.typeKey (rightKey);
+        brevaro::test::pumpFor (300);
+        EXPECT_NEAR (crossover(), 250.0 * std::exp2 (1.0 / 12.0), 0.01)
+            << "the arrow key reached the divider";
+
+        input.typeKey (leftKey);
+        input.typeKey (leftKey);
+        brevaro::test::pumpFor (300);
+        EXPECT_NEAR (crossover(), 250.0 * std::exp2 (-1.0 / 12.0), 0.01);
+
+        // Return opens the text entry with the value selected; Escape leaves it unchanged.
+        input.typeKey (returnKey);
+        brevaro::test::pumpFor (200);
+        input.typeKey (digitFive);
+        input.typeKey (escapeKey);
+        brevaro::test::pumpFor (200);
+        EXPECT_NEAR (crossover(), 250.0 * std::exp2 (-1.0 / 12.0), 0.01);
+
+        // The typed text replaces the selected value.
+        input.typeKey (returnKey);
+        brevaro::test::pumpFor (200);
+        for (const auto key : { digitOne, period, digitFive, letterK })
+            input.typeKey (key);
+        input.typeKey (returnKey);
+        brevaro::test::pumpFor (300);
+        EXPECT_NEAR (crossover(), 629.96, 0.01)
+            << "1.5k typed, held two thirds of an octave below the next crossover";
+
+        instance->editorBeingDeleted (view.get());
+    }
+
+    instance.reset();
+    brevaro::test::pumpFor (100);
+}
+
+} // namespace
