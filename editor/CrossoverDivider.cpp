@@ -84,12 +84,15 @@ PlateEditor::CrossoverDivider::~CrossoverDivider()
 
 void PlateEditor::CrossoverDivider::showFrequency (float hz)
 {
+    // The window's timer shows the crossovers ten times a second: an unchanged value repaints nothing.
+    const bool changed = hz != frequency;
     frequency = hz;
 
     if (!valueLabel.isBeingEdited())
         valueLabel.setText (formatFrequency (hz), juce::dontSendNotification);
 
-    repaint();
+    if (changed)
+        repaint();
 }
 
 void PlateEditor::CrossoverDivider::applyColours()

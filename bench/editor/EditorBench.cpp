@@ -3,6 +3,11 @@
 // window in real time (0.01 = 1 %), measured from the thread's own CPU clock while the window sits on the
 // (virtual) display. Run under a display, e.g. xvfb-run -a -s "-screen 0 2560x1600x24"
 // build/bench/bench_EditorBench
+//
+// The thumbnail and divider cases read as ratios against BM_WindowFullPaint at zoom 1 in the same run:
+// "msPerPaint" of one thumbnail card (its cached drawing reused, or rebuilt every time because the stiffness
+// moved), and "msPerFrame" of one divider drag step (the parameter written, the editor's crossover refresh,
+// then the top panel painted, which is what the step invalidates).
 
 #include "editor/PlateEditor.h"
 #include "tests/support/juce/DesktopTestSupport.h"
@@ -10,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -148,6 +154,91 @@ void BM_WindowFullPaint (benchmark::State& state)
                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_WindowFullPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+
+// The first child of the window's canvas of a type, in the order the window added them.
+template <typename Type> Type* findChild (brevaro::PlateEditor& editor, int skip = 0)
+{
+    for (auto* canvasChild : editor.getChildren())
+        for (auto* child : canvasChild->getChildren())
+            if (auto* found = dynamic_cast<Type*> (child))
+                if (skip-- == 0)
+                    return found;
+    return nullptr;
+}
+
+void setMsCounter (benchmark::State& state, const char* name)
+{
+    state.counters[name] = benchmark::Counter (static_cast<double> (state.iterations()) * 1.0e-3,
+                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// One thumbnail card painted at zoom 1 (234 x 100), with its plate drawing cached (0) or rebuilt each time
+// (1).
+void BM_ThumbnailPaint (benchmark::State& state)
+{
+    const bool rebuild = state.range (0) != 0;
+    OpenWindow window (1.0);
+    auto* card = findChild<brevaro::PlateThumbnail> (*window.editor, 1);
+    if (card == nullptr)
+    {
+        state.SkipWithError ("no thumbnail in the window");
+        return;
+    }
+    auto* stiffness = window.processor.apvts.getParameter ("band2Stiffness");
+    juce::Image image (juce::Image::ARGB, card->getWidth(), card->getHeight(), true);
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        if (rebuild)
+            stiffness->setValueNotifyingHost ((step++ % 2) == 0 ? 0.3f : 0.7f);
+        juce::Graphics g (image);
+        card->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (100, 50));
+    }
+
+    setMsCounter (state, "msPerPaint");
+}
+BENCHMARK (BM_ThumbnailPaint)->ArgName ("rebuild")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+// One step of a drag of the middle divider at zoom 1: the divider writes its parameter, the window refreshes
+// every crossover readout and range text, and the top panel, where all of them sit, is painted.
+void BM_DividerDragFrame (benchmark::State& state)
+{
+    OpenWindow window (1.0);
+    auto& editor = *window.editor;
+    auto* divider = findChild<brevaro::PlateEditor::CrossoverDivider> (editor, 1);
+    if (divider == nullptr)
+    {
+        state.SkipWithError ("no divider in the window");
+        return;
+    }
+    const juce::Rectangle<int> topPanel (12, 52, 976, 146);
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    const auto event = [divider] (float x, bool dragged)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, 10.0f },
+                                 juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 divider, divider, now, { 36.0f, 10.0f }, now, 1, dragged);
+    };
+    divider->mouseDown (event (36.0f, false));
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        // Back and forth over a fifth of an octave, so every step moves the value.
+        divider->mouseDrag (event (36.0f + static_cast<float> (step++ % 16), true));
+        juce::Graphics g (image);
+        g.reduceClipRegion (topPanel);
+        editor.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (500, 100));
+    }
+
+    divider->mouseUp (event (36.0f, true));
+    setMsCounter (state, "msPerFrame");
+}
+BENCHMARK (BM_DividerDragFrame)->Unit (benchmark::kMillisecond);
 
 // The open window on the display for ten seconds: the message thread's share of one core, with no audio and
 // with the processor playing noise (meters moving).
