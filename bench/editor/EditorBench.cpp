@@ -11,6 +11,7 @@
 
 #include "editor/PlateEditor.h"
 #include "tests/support/juce/DesktopTestSupport.h"
+#include "tests/support/juce/EveryMotion.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -240,13 +241,16 @@ void BM_DividerDragFrame (benchmark::State& state)
 }
 BENCHMARK (BM_DividerDragFrame)->Unit (benchmark::kMillisecond);
 
-// The open window on the display for ten seconds: the message thread's share of one core, with no audio and
-// with the processor playing noise (meters moving).
+// The open window on the display for ten seconds: the message thread's share of one core, with no audio,
+// with the processor playing noise (meters and analyser moving), and playing with every motion on (the plate
+// view, the thumbnails and the sidechain panel animating too).
 void BM_OpenWindow (benchmark::State& state)
 {
     const bool playing = state.range (0) != 0;
     const double zoom = static_cast<double> (state.range (1)) / 100.0;
     OpenWindow window (zoom);
+    if (state.range (0) == 2)
+        brevaro::test::switchEveryMotionOn (window.processor.apvts);
     if (!brevaro::test::hasDisplay())
     {
         state.SkipWithError ("no display: run under xvfb-run");
@@ -270,8 +274,10 @@ BENCHMARK (BM_OpenWindow)
     ->ArgNames ({ "playing", "zoom" })
     ->Args ({ 0, 100 })
     ->Args ({ 1, 100 })
+    ->Args ({ 2, 100 })
     ->Args ({ 0, 200 })
     ->Args ({ 1, 200 })
+    ->Args ({ 2, 200 })
     ->Iterations (1)
     ->UseManualTime()
     ->Unit (benchmark::kSecond);

@@ -3,6 +3,7 @@
 
 #include "EditorTestSupport.h"
 
+#include "support/juce/EveryMotion.h"
 #include "support/juce/FakeUserInput.h"
 
 #include <gtest/gtest.h>
@@ -69,28 +70,9 @@ private:
     std::thread thread;
 };
 
-void setNormalised (BrevaroProcessor& processor, const juce::String& id, float value)
-{
-    if (auto* parameter = processor.apvts.getParameter (id))
-        parameter->setValueNotifyingHost (value);
-}
-
 float plainValue (BrevaroProcessor& processor, const juce::String& id)
 {
     return processor.apvts.getRawParameterValue (id)->load();
-}
-
-/** Every motion on: water, orbit, whoop and drift on each plate, the sidechain and MIDI control. */
-void switchEveryMotionOn (BrevaroProcessor& processor)
-{
-    for (int band = 1; band <= 4; ++band)
-        for (const char* name : { "Water", "Orbit", "Whoop", "Drift" })
-            setNormalised (processor, "band" + juce::String (band) + name, 0.8f);
-
-    for (const char* id : { "sc_on", "midi_on" })
-        setNormalised (processor, id, 1.0f);
-    for (const char* id : { "sc_whoop", "sc_slosh", "sloshRate", "orbitRate" })
-        setNormalised (processor, id, 0.7f);
 }
 
 /** A visible menu item with this text on the desktop, or nothing. */
@@ -135,7 +117,7 @@ protected:
         if (!input.isAvailable())
             GTEST_SKIP() << "the X server's XTEST extension or libXtst is missing";
 
-        switchEveryMotionOn (processor);
+        test::switchEveryMotionOn (processor.apvts);
         player = std::make_unique<AudioPlayer> (processor);
         openEditor();
         showOnDesktop();
