@@ -107,21 +107,28 @@ PlateThumbnail::PlateThumbnail (juce::AudioProcessorValueTreeState& state, int b
         attachments[i]->sendInitialUpdate();
     }
 
-    muteButton.setClickingTogglesState (true);
-    muteButton.setTitle ("Mute this plate");
-    muteButton.setDescription ("Mute this plate: silence it while you audition the others.");
-    muteButton.setTooltip ("Mute this plate: silence it while you audition the others.");
-    addAndMakeVisible (muteButton);
-    muteAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        apvts, bandParameter (band, "Mute"), muteButton);
+    struct Switch
+    {
+        juce::TextButton& button;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment;
+        const char* suffix;
+        const char* title;
+        const char* help;
+    };
 
-    soloButton.setClickingTogglesState (true);
-    soloButton.setTitle ("Solo this plate");
-    soloButton.setDescription ("Solo this plate: hear only the soloed plates.");
-    soloButton.setTooltip ("Solo this plate: hear only the soloed plates.");
-    addAndMakeVisible (soloButton);
-    soloAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        apvts, bandParameter (band, "Solo"), soloButton);
+    for (const auto& s : { Switch { muteButton, muteAttachment, "Mute", "Mute this plate",
+                                    "Mute this plate: silence it while you audition the others." },
+                           Switch { soloButton, soloAttachment, "Solo", "Solo this plate",
+                                    "Solo this plate: hear only the soloed plates." } })
+    {
+        s.button.setClickingTogglesState (true);
+        s.button.setTitle (s.title);
+        s.button.setDescription (s.help);
+        s.button.setTooltip (s.help);
+        addAndMakeVisible (s.button);
+        s.attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+            apvts, bandParameter (band, s.suffix), s.button);
+    }
 
     refreshColours();
 }

@@ -9,9 +9,29 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 namespace brevaro::test
 {
+
+/** The module's one plug-in, made by JUCE's VST3 hosting at 48 kHz and 512-sample blocks as a host makes it;
+    null, with the reason in `error`, when the module holds not exactly one. `formats` must outlive it. */
+inline std::unique_ptr<juce::AudioPluginInstance>
+createHostedInstance (juce::AudioPluginFormatManager& formats, const juce::File& bundle, juce::String& error)
+{
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    formats.getFormat (formats.getNumFormats() - 1)
+        ->findAllTypesForFile (descriptions, bundle.getFullPathName());
+
+    if (descriptions.size() != 1)
+    {
+        error = "the module describes " + juce::String (descriptions.size()) + " plug-ins, not one";
+        return nullptr;
+    }
+
+    return formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
+}
 
 /** Runs the host's message loop (which also carries the plug-in's X events and timers) for a while. */
 inline void pumpFor (int milliseconds)

@@ -107,12 +107,8 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
                                             } };
 
     juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    formats.getFormat (0)->findAllTypesForFile (descriptions, pluginBundle.getFullPathName());
-    ASSERT_EQ (descriptions.size(), 1);
     juce::String error;
-    auto instance = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
+    auto instance = brevaro::test::createHostedInstance (formats, pluginBundle, error);
     ASSERT_NE (instance, nullptr) << error;
     instance->prepareToPlay (48000.0, 512);
     const auto [codeBegin, codeEnd] = pluginCodeRange();

@@ -39,12 +39,8 @@ TEST (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheSav
     const brevaro::test::ScopedUserFolders folders;
 
     juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    formats.getFormat (0)->findAllTypesForFile (descriptions, pluginBundle.getFullPathName());
-    ASSERT_EQ (descriptions.size(), 1);
     juce::String error;
-    auto instance = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
+    auto instance = brevaro::test::createHostedInstance (formats, pluginBundle, error);
     ASSERT_NE (instance, nullptr) << error;
 
     // Every motion on, as the host's automation would set it: each plate's water, orbit, whoop and drift.
@@ -144,7 +140,7 @@ TEST (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheSav
     instance->releaseResources();
     instance.reset();
 
-    auto restored = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
+    auto restored = brevaro::test::createHostedInstance (formats, pluginBundle, error);
     ASSERT_NE (restored, nullptr) << error;
     restored->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
     brevaro::test::pumpFor (200);
