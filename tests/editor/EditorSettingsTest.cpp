@@ -1,6 +1,7 @@
 // Where the editor's zoom and skin are remembered: the state first, then the per-user settings file, then
 // defaults.
 
+#include "CommaDecimalLocale.h"
 #include "EditorTestSupport.h"
 
 namespace brevaro::test
@@ -114,13 +115,14 @@ TEST_F (EditorSettingsTest, ZoomIsStoredInTheFileUnclampedAndReadBackWithinTheLi
 
 TEST_F (EditorSettingsTest, ZoomReadsTheSameUnderACommaDecimalLocale)
 {
-    const std::string previous = std::setlocale (LC_NUMERIC, nullptr);
-    if (std::setlocale (LC_NUMERIC, "de_DE.UTF-8") == nullptr
-        && std::setlocale (LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
-        GTEST_SKIP() << "no comma-decimal locale installed";
     folders.writeSettings ("1.25", std::nullopt);
-    const auto zoom = zoomSettings().getEditorZoom();
-    std::setlocale (LC_NUMERIC, previous.c_str());
+    double zoom = 0.0;
+    {
+        CommaDecimalLocale locale;
+        if (!locale.isActive())
+            GTEST_SKIP() << "no comma-decimal locale available: " << locale.reason;
+        zoom = zoomSettings().getEditorZoom();
+    }
     EXPECT_EQ (zoom, 1.25);
 }
 
