@@ -438,7 +438,69 @@ void PlateView::timerCallback()
             orbitPhase = phase;
     }
 
-    repaint (repaintArea().getSmallestIntegerContainer());
+    repaintWhatMoved();
+}
+
+float PlateView::sheenCentre (juce::Rectangle<float> r) const
+{
+    return r.getX() + r.getWidth() * (0.5f + 0.22f * std::sin (sheenPhase))
+        + 3.0f * wobbleAmount * std::sin (wobblePhase);
+}
+
+float PlateView::levelLineEnd() const
+{
+    // The level line runs to the right of the pool, or to the left where the plate ends too soon.
+    return waterX + 0.18f > 0.95f ? waterX - 0.18f : waterX + 0.18f;
+}
+
+void PlateView::repaintWhatMoved()
+{
+    // The sheen is a faint, wide gradient: a shift of a couple of pixels changes no pixel by as much as one
+    // step of colour, so the plate is drawn again when the sheen has moved that far. The pool's blob and the
+    // orbit dots are sharp: they are drawn whenever they move at all, and only where they can be.
+    constexpr float sheenStep = 2.0f;
+    constexpr float sharpStep = 0.05f;
+    const auto r = plateBounds();
+    const auto repaintArea
+        = [this] (juce::Rectangle<float> area) { repaint (area.getSmallestIntegerContainer()); };
+
+    if (std::abs (sheenCentre (r) - painted.sheenCentre) >= sheenStep)
+    {
+        ++animationFrames;
+        painted = { sheenCentre (r), sloshX, sloshY, orbitPhase };
+        // The plate with its shadow and the handles' drag halos, which may reach past its edge.
+        repaintArea (r.expanded (16.0f));
+        return;
+    }
+
+    const bool sloshMoved = water > 0.0f
+        && (std::abs (sloshX - painted.sloshX) * 0.18f * r.getWidth() >= sharpStep
+            || std::abs (sloshY - painted.sloshY) * 14.0f * 0.4f >= sharpStep);
+    const float ringRadiusNow = 0.18f * std::clamp (orbit, 0.0f, 1.0f) * r.getHeight();
+    const bool orbitMoved
+        = orbit > 0.0f && std::abs (orbitPhase - painted.orbitPhase) * ringRadiusNow >= sharpStep;
+
+    if (sloshMoved || orbitMoved)
+        ++animationFrames;
+
+    if (sloshMoved)
+    {
+        painted.sloshX = sloshX;
+        painted.sloshY = sloshY;
+        // The level line and the blob between the pool and the line's far end.
+        const auto pool = handlePosition (Handle::waterPool);
+        const float farX
+            = r.getX() + r.getWidth() * std::clamp (levelLineEnd(), minimumPosition, maximumPosition);
+        repaintArea (juce::Rectangle<float> (pool, { farX, pool.y }).expanded (14.0f));
+    }
+
+    if (orbitMoved)
+    {
+        painted.orbitPhase = orbitPhase;
+        for (auto pickup : { Handle::leftPickup, Handle::rightPickup })
+            repaintArea (juce::Rectangle<float> (handlePosition (pickup), handlePosition (pickup))
+                             .expanded (ringRadiusNow + 6.0f));
+    }
 }
 
 void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
@@ -573,12 +635,6 @@ void PlateView::renderLayers (juce::Rectangle<float> r, float scale, const kovo_
         });
 }
 
-juce::Rectangle<float> PlateView::repaintArea() const
-{
-    // The plate with its shadow and the handles' drag halos, which may reach past its edge.
-    return plateBounds().expanded (16.0f);
-}
-
 void PlateView::paint (juce::Graphics& g)
 {
     const auto& theme = kovo_ui::themeFor (*this);
@@ -614,8 +670,7 @@ void PlateView::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState clipToPlate (g);
         g.reduceClipRegion (outline);
-        const float centre = r.getX() + r.getWidth() * (0.5f + 0.22f * std::sin (sheenPhase))
-            + 3.0f * wobbleAmount * std::sin (wobblePhase);
+        const float centre = sheenCentre (r);
         const float halfWidth = r.getWidth() * (0.22f + 0.95f * metal.sheen + 0.1f * (1.0f - s));
         sheenFill.point1 = { centre - halfWidth, r.getY() };
         sheenFill.point2 = { centre + halfWidth, r.getY() + 0.25f * r.getHeight() };
@@ -709,8 +764,7 @@ void PlateView::drawWaterPool (juce::Graphics& g, juce::Rectangle<float> r, juce
 
     if (wet)
     {
-        // The level line runs to the right of the pool, or to the left where the plate ends too soon.
-        const float far = waterX + 0.18f > 0.95f ? waterX - 0.18f : waterX + 0.18f;
+        const float far = levelLineEnd();
         const float farX = r.getX() + r.getWidth() * std::clamp (far, minimumPosition, maximumPosition);
 
         juce::Graphics::ScopedSaveState clipToPlate (g);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace brevaro
@@ -79,6 +80,9 @@ public:
     int getFaceBuildCount() const noexcept { return faceBuilds; }
     int getTextureRenderCount() const noexcept { return textureRenders; }
 
+    /** How many timer ticks asked for a frame: only those in which something visibly moved. */
+    int getAnimationFrameCount() const noexcept { return animationFrames; }
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -127,11 +131,13 @@ private:
     void endLinkedGestures();
     void endDrag();
     void startAnimation();
+    float sheenCentre (juce::Rectangle<float> r) const;
+    void repaintWhatMoved();
+    float levelLineEnd() const;
     void onStiffnessChanged (float value);
 
     void rebuildFace (juce::Rectangle<float> r, juce::Colour background);
     void renderLayers (juce::Rectangle<float> r, float scale, const kovo_ui::Theme& theme, float glow);
-    juce::Rectangle<float> repaintArea() const;
     void drawHandle (juce::Graphics& g, Handle handle, juce::Colour colour, const juce::String& letter,
                      juce::Colour ink);
     void drawOrbitRing (juce::Graphics& g, Handle handle, float phase, float amount, juce::Colour ink);
@@ -170,6 +176,15 @@ private:
     float sloshX = 0.5f, sloshY = 0.75f;
     std::function<float()> orbitSource;
     float orbitPhase = 0.0f;
+
+    // Where the moving parts were when the timer last asked for them to be drawn; the first tick always
+    // draws.
+    struct PaintedMotion
+    {
+        float sheenCentre, sloshX, sloshY, orbitPhase;
+    };
+    PaintedMotion painted { std::numeric_limits<float>::infinity(), 0.0f, 0.0f, 0.0f };
+    int animationFrames = 0;
 
     // The face drawing, keyed on exactly what it is drawn from. The texture depends on neither the theme nor
     // the stiffness, so it has its own, narrower key: a stiffness automation must not re-render it.

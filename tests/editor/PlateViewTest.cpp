@@ -600,6 +600,41 @@ TEST_F (ShownPlateViewTest, ShownViewAnimatesAndFollowsTheSourcesOnlyWhileTheirM
     EXPECT_TRUE (std::isfinite (view.getSloshPosition().x));
 }
 
+TEST_F (ShownPlateViewTest, FramesAreDrawnWhenSomethingVisiblyMovedOnly)
+{
+    // A tick and, when it asked for one, the frame it asked for.
+    const auto run = [this] (int ticks)
+    {
+        const int before = view.getAnimationFrameCount();
+        for (int tick = 0; tick < ticks; ++tick)
+        {
+            const int frames = view.getAnimationFrameCount();
+            view.timerCallback();
+            if (view.getAnimationFrameCount() != frames)
+                render();
+        }
+        return view.getAnimationFrameCount() - before;
+    };
+
+    // At rest only the sheen sweeps, a fraction of a pixel per tick: a frame every few ticks shows it.
+    render();
+    const int restingFrames = run (200);
+    EXPECT_GT (restingFrames, 10);
+    EXPECT_LT (restingFrames, 100);
+
+    // The pool's blob and the orbit dots follow the engine on every tick that moves them.
+    float phase = 0.0f;
+    view.setOrbitSource ([&phase] { return phase += 0.05f; });
+    set ("band1Orbit", 0.5f);
+    EXPECT_EQ (run (50), 50);
+    set ("band1Orbit", 0.0f);
+
+    float slosh = 0.0f;
+    view.setSloshSource ([&slosh] (float& x, float& y) { x = std::sin (slosh += 0.3f), y = 0.5f; });
+    set ("band1Water", 0.5f);
+    EXPECT_EQ (run (50), 50);
+}
+
 TEST_F (ShownPlateViewTest, AutomationFasterThanTheFrameRateDoesNotFreezeTheAnimation)
 {
     // Water changes every 5 ms, several times per animation frame, until six frames have come (about 200 ms
