@@ -8,8 +8,14 @@
 // "msPerPaint" of one thumbnail card (its cached drawing reused, or rebuilt every time because the stiffness
 // moved), and "msPerFrame" of one divider drag step (the parameter written, the editor's crossover refresh,
 // then the top panel painted, which is what the step invalidates).
+//
+// The plate view: "msPerFrame" of one animation frame with every motion on, of the view alone and as the
+// window paints it, to read against BM_WindowFullPaint; "msPerRender" of the metal texture, made only when
+// the plate's size, metal or band changes.
 
+#include "editor/PlateDrawing.h"
 #include "editor/PlateEditor.h"
+#include "editor/PlateView.h"
 #include "tests/support/juce/DesktopTestSupport.h"
 #include "tests/support/juce/EveryMotion.h"
 
@@ -18,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -240,6 +247,91 @@ void BM_DividerDragFrame (benchmark::State& state)
     setMsCounter (state, "msPerFrame");
 }
 BENCHMARK (BM_DividerDragFrame)->Unit (benchmark::kMillisecond);
+
+// The plate view with the focused plate's every motion on (water, orbit, the sheen and a stiffness wobble),
+// painted into an image at zoom 1 and 2 the size the window gives it: "msPerFrame" is one animation frame,
+// the timer's step (which reads the slosh and orbit sources) and a full paint of the view.
+void BM_PlateViewFrame (benchmark::State& state)
+{
+    const float zoom = static_cast<float> (state.range (0)) / 100.0f;
+    JuceScope scope;
+    brevaro::BrevaroProcessor processor;
+    kovo_ui::KovoLookAndFeel lookAndFeel (kovo_ui::fallbackTheme());
+    brevaro::PlateView view (processor.apvts);
+    view.setLookAndFeel (&lookAndFeel);
+    view.setSize (556, 224);
+    brevaro::test::switchEveryMotionOn (processor.apvts);
+    processor.apvts.getParameter ("band1Stiffness")->setValueNotifyingHost (0.35f);
+    float time = 0.0f;
+    view.setSloshSource ([&time] (float& x, float& y) { x = 0.5f + 0.4f * std::sin (time), y = 0.6f; });
+    view.setOrbitSource ([&time] { return 3.0f * time; });
+    if (brevaro::test::hasDisplay())
+    {
+        // Shown, so that the timer's step moves everything.
+        brevaro::test::ignoreXErrors();
+        view.addToDesktop (0);
+        view.setVisible (true);
+    }
+
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (556.0f * zoom), juce::roundToInt (224.0f * zoom),
+                       true);
+    for (auto _ : state)
+    {
+        time += 0.1f;
+        view.timerCallback();
+        image.clear (image.getBounds());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (zoom));
+        view.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (100, 100));
+    }
+
+    setMsCounter (state, "msPerFrame");
+    view.setLookAndFeel (nullptr);
+}
+BENCHMARK (BM_PlateViewFrame)->ArgName ("zoom")->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+
+// A full animation frame of the plate view as the window paints it, every motion on: the plate and its margin
+// painted with everything under it (the panel behind it included).
+void BM_PlateViewFrameInWindow (benchmark::State& state)
+{
+    OpenWindow window (static_cast<double> (state.range (0)) / 100.0);
+    auto& editor = *window.editor;
+    brevaro::test::switchEveryMotionOn (window.processor.apvts);
+    auto* view = findChild<brevaro::PlateView> (editor);
+    if (view == nullptr)
+    {
+        state.SkipWithError ("no plate view in the window");
+        return;
+    }
+    const auto area
+        = editor.getLocalArea (view, view->plateBounds().expanded (16.0f)).getSmallestIntegerContainer();
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        view->timerCallback();
+        juce::Graphics g (image);
+        g.reduceClipRegion (area);
+        editor.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (area.getCentreX(), area.getCentreY()));
+    }
+
+    setMsCounter (state, "msPerFrame");
+}
+BENCHMARK (BM_PlateViewFrameInWindow)->ArgName ("zoom")->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+
+// The metal texture of the window's default plate (size 0.5, shape 2: 332 x 166) and of its largest (size 1,
+// shape 3: 532 x 177), made only when the plate's size, metal or band changes, never per frame.
+void BM_PlateTexture (benchmark::State& state)
+{
+    const auto width = static_cast<float> (state.range (0));
+    const auto height = static_cast<float> (state.range (1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize (brevaro::renderPlateTexture (width, height, 1, 3));
+    setMsCounter (state, "msPerRender");
+}
+BENCHMARK (BM_PlateTexture)->Args ({ 332, 166 })->Args ({ 532, 177 })->Unit (benchmark::kMillisecond);
 
 // The open window on the display for ten seconds: the message thread's share of one core, with no audio,
 // with the processor playing noise (meters and analyser moving), and playing with every motion on (the plate
