@@ -144,6 +144,7 @@ void PlateVoice::prepare (double newSampleRate) noexcept
     primed = false;
     modes->y1.fill (0.0f);
     modes->d1.fill (0.0f);
+    forgetSweptInputs (maxModes); // they were computed for the old rate
     updateCursor = 0;
     silent = false;
     inputPeak = 0.0f;
@@ -170,6 +171,7 @@ void PlateVoice::loadModes (const PlateModel& model) noexcept
         md.band[i] = src.band[i] < 4 ? src.band[i] : std::uint8_t { 0 };
     std::fill_n (md.y1.begin(), count, 0.0f);
     std::fill_n (md.d1.begin(), count, 0.0f);
+    forgetSweptInputs (modeCount);
 
     bandLayout = model.bandLayout;
     crossovers = model.crossovers;
@@ -181,8 +183,9 @@ void PlateVoice::loadModes (const PlateModel& model) noexcept
 void PlateVoice::recomputeAllModes() noexcept
 {
     energyAccumulator = 0.0;
+    const auto constants = sweepConstants();
     for (int i = 0; i < modeCount; ++i)
-        updateMode (i);
+        updateMode (i, constants);
     modelEnergy = energyAccumulator;
     energyAccumulator = 0.0;
 }
@@ -245,7 +248,70 @@ void PlateVoice::setParameters (const VoiceParameters& p) noexcept
     updateCursor = 0;
 }
 
+void PlateVoice::forgetSweptInputs (int count) noexcept
+{
+    std::fill_n (modes->sweptFrequency.begin(), count, std::numeric_limits<double>::quiet_NaN());
+}
+
+PlateVoice::SweepConstants PlateVoice::sweepConstants() const noexcept
+{
+    SweepConstants constants;
+    for (std::size_t k = 0; k < 4; ++k)
+        constants.bandDecayFactor[k] = std::exp (static_cast<double> (logBandDecay[k]));
+
+    // bandWeights fades each crossover over two thirds of an octave centred on it. Away from those fades (a
+    // margin wider than the rounding of its logarithm, and where it does not raise the frequency to 1 Hz)
+    // each fade is exactly 0 or 1, and the weights follow without a logarithm or a cosine.
+    const int fades = std::clamp (plateCount, 1, 4) - 1;
+    for (std::size_t i = 0; i < static_cast<std::size_t> (fades); ++i)
+    {
+        const float below = crossovers[i] * (0.7937005f * 0.9999f);
+        const float above = crossovers[i] * (1.2599211f * 1.0001f);
+        const bool usable = std::isfinite (above) && below >= 1.0f;
+        constants.fadeBelow[i] = usable ? below : std::numeric_limits<float>::quiet_NaN();
+        constants.fadeAbove[i] = usable ? above : std::numeric_limits<float>::quiet_NaN();
+    }
+    constants.fades = fades;
+    return constants;
+}
+
+void PlateVoice::weightsAt (float frequency, const SweepConstants& constants,
+                            std::array<float, 4>& weights) const noexcept
+{
+    std::array<float, 3> s { 0.0f, 0.0f, 0.0f };
+    for (std::size_t i = 0; i < static_cast<std::size_t> (constants.fades); ++i)
+    {
+        if (frequency > constants.fadeAbove[i])
+            s[i] = 1.0f;
+        else if (!(frequency < constants.fadeBelow[i])) // inside a fade, or a NaN
+        {
+            bandWeights (frequency, crossovers, plateCount, weights);
+            return;
+        }
+    }
+    switch (constants.fades)
+    {
+        case 0:
+            weights = { 1.0f, 0.0f, 0.0f, 0.0f };
+            break;
+        case 1:
+            weights = { 1.0f - s[0], s[0], 0.0f, 0.0f };
+            break;
+        case 2:
+            weights = { 1.0f - s[0], s[0] - s[1], s[1], 0.0f };
+            break;
+        default:
+            weights = { 1.0f - s[0], s[0] - s[1], s[1] - s[2], s[2] };
+            break;
+    }
+}
+
 void PlateVoice::updateMode (int i) noexcept
+{
+    updateMode (i, sweepConstants());
+}
+
+void PlateVoice::updateMode (int i, const SweepConstants& constants) noexcept
 {
     auto& md = *modes;
     const auto idx = static_cast<std::size_t> (i);
@@ -280,7 +346,7 @@ void PlateVoice::updateMode (int i) noexcept
     double f = static_cast<double> (md.frequency[idx]) * static_cast<double> (pitchScale[bi].current);
 
     std::array<float, 4> w {};
-    bandWeights (static_cast<float> (f), crossovers, plateCount, w);
+    weightsAt (static_cast<float> (f), constants, w);
 
     // Water lowers the modes under the pool by up to 9 %; the slosh moves the weight between the pool and
     // its partner point.
@@ -317,49 +383,77 @@ void PlateVoice::updateMode (int i) noexcept
         md.damping[idx] = silencedDamping;
         md.b0[idx] = 0.0f;
         md.y1[idx] = md.d1[idx] = 0.0f;
+        md.sweptFrequency[idx] = std::numeric_limits<double>::quiet_NaN();
         return;
     }
 
     // Decay time: the crossover-weighted geometric mean of the band decays; air shortens the modes above
-    // 1 kHz, the modes below ring up to 10^0.1 longer, and J caps the very high modes.
-    double logDecay = 0.0;
-    for (std::size_t k = 0; k < 4; ++k)
-        logDecay += static_cast<double> (w[k]) * logBandDecay[k];
-    const double t0 = std::exp (logDecay) * decayScale[bi].current * decay.current;
-    const double airDecay = f >= 1000.0 ? std::pow (1000.0 / f, static_cast<double> (airFactor.current))
-                                        : std::pow (1000.0 / std::max (f, 100.0), 0.1);
-    const double cap = (5000.0 / f) * (10000.0 / f) * (10000.0 / f);
-    const double it0 = airDecay * t0;
-    const double decayTime = cap * it0 / (cap + it0);
+    // 1 kHz, the modes below ring up to 10^0.1 longer, and J caps the very high modes. Most modes lie in one
+    // band only, whose mean is that band's own factor (the sum below would add exact zeros to its logarithm).
+    double decayBase = 0.0;
+    const auto unitBand = std::find (w.begin(), w.end(), 1.0f);
+    if (unitBand != w.end() && std::count (w.begin(), w.end(), 0.0f) == 3)
+    {
+        decayBase = constants.bandDecayFactor[static_cast<std::size_t> (unitBand - w.begin())];
+    }
+    else
+    {
+        double logDecay = 0.0;
+        for (std::size_t k = 0; k < 4; ++k)
+            logDecay += static_cast<double> (w[k]) * logBandDecay[k];
+        decayBase = std::exp (logDecay);
+    }
+    const double t0 = decayBase * decayScale[bi].current * decay.current;
 
-    // The pole r e^(i theta), r = exp(-ln 1000 / L): 60 dB over T seconds. The resonator keeps 1 - r^2 and
-    // |1 - pole|^2 = (1 - r)^2 + 4 r sin^2(theta / 2), both formed from small quantities, so that neither
-    // loses the digits that set a low mode's pitch and decay (see ModeBankView).
-    const double length = decayTime * sampleRate;
-    const double oneMinusR = -std::expm1 (-ln1000 / length);
-    const double r = 1.0 - oneMinusR;
-    const double halfAngleSine = std::sin (pi * f / sampleRate);
-    const auto spring = static_cast<float> (oneMinusR * oneMinusR + 4.0 * r * halfAngleSine * halfAngleSine);
-    const auto damping = static_cast<float> (oneMinusR * (1.0 + r));
+    // The coefficients depend on nothing but f, t0, the air factor and the rate: while those stay as the
+    // last sweep left them (a plate at rest), the transcendental functions are not evaluated again.
+    if (f != md.sweptFrequency[idx] || t0 != md.sweptDecayBase[idx]
+        || airFactor.current != md.sweptAirFactor[idx])
+    {
+        const double airDecay = f >= 1000.0 ? std::pow (1000.0 / f, static_cast<double> (airFactor.current))
+                                            : std::pow (1000.0 / std::max (f, 100.0), 0.1);
+        const double cap = (5000.0 / f) * (10000.0 / f) * (10000.0 / f);
+        const double it0 = airDecay * t0;
+        const double decayTime = cap * it0 / (cap + it0);
+
+        // The pole r e^(i theta), r = exp(-ln 1000 / L): 60 dB over T seconds. The resonator keeps 1 - r^2
+        // and |1 - pole|^2 = (1 - r)^2 + 4 r sin^2(theta / 2), both formed from small quantities, so that
+        // neither loses the digits that set a low mode's pitch and decay (see ModeBankView).
+        const double length = decayTime * sampleRate;
+        const double oneMinusR = -std::expm1 (-ln1000 / length);
+        const double r = 1.0 - oneMinusR;
+        const double halfAngleSine = std::sin (pi * f / sampleRate);
+        const auto spring
+            = static_cast<float> (oneMinusR * oneMinusR + 4.0 * r * halfAngleSine * halfAngleSine);
+        const auto damping = static_cast<float> (oneMinusR * (1.0 + r));
+        md.spring[idx] = spring;
+        md.damping[idx] = damping;
+
+        // The power gain of y = a1 y1 + a2 y2 + x for white input is (1 - a2) / ((1 + a2) ((1 - a2)^2 -
+        // a1^2)); with the stored floats, 1 + a2 = damping, 1 - a2 = 2 - damping and (1 - a2)^2 - a1^2 =
+        // spring (4 - 2 damping - spring), free of cancellation.
+        const double k = damping;
+        const double c = spring;
+        md.sweptPowerGain[idx] = (2.0 - k) / (k * c * (4.0 - 2.0 * k - c));
+        const double f2 = f * f;
+        md.sweptRolloff[idx] = f2 / (f2 + 1225.0);
+        md.sweptFrequency[idx] = f;
+        md.sweptDecayBase[idx] = t0;
+        md.sweptAirFactor[idx] = airFactor.current;
+    }
+
     float level = 0.0f;
     for (std::size_t k = 0; k < 4; ++k)
         level += w[k] * bandLevel[k].current;
     const float b0 = level * md.driverGain[idx];
-    md.spring[idx] = spring;
-    md.damping[idx] = damping;
     md.b0[idx] = b0;
 
     // Expected output power for unit white input: the filter's power gain, a gentle low-frequency roll-off
-    // and the current pickup gains. The power gain of y = a1 y1 + a2 y2 + x is
-    // (1 - a2) / ((1 + a2) ((1 - a2)^2 - a1^2)); with the stored floats, 1 + a2 = damping,
-    // 1 - a2 = 2 - damping and (1 - a2)^2 - a1^2 = spring (4 - 2 damping - spring), free of cancellation.
-    const double k = damping;
-    const double c = spring;
-    const double power = (2.0 - k) / (k * c * (4.0 - 2.0 * k - c));
+    // and the current pickup gains.
+    const double power = md.sweptPowerGain[idx];
     if (power > 0.0 && std::isfinite (power))
     {
-        const double f2 = f * f;
-        const double rolloff = f2 / (f2 + 1225.0);
+        const double rolloff = md.sweptRolloff[idx];
         const double left = md.pickupLeft[idx];
         const double right = md.pickupRight[idx];
         const double b0d = b0;
@@ -515,11 +609,12 @@ void PlateVoice::updateBlock() noexcept
 
     // 7. The sweep: a full pass over 8192 modes takes 32 control blocks.
     const int sweep = std::min (modeCount, sweepModesPerBlock);
+    const auto constants = sweepConstants();
     for (int s = 0; s < sweep; ++s)
     {
         if (updateCursor >= modeCount)
             updateCursor = 0;
-        updateMode (updateCursor);
+        updateMode (updateCursor, constants);
         if (++updateCursor >= modeCount)
         {
             updateCursor = 0;

@@ -40,9 +40,16 @@ public:
         std::array<float, maxModes> pickupRight {}; ///< right pickup gain heard by render
         std::array<float, maxModes> pickupLeftTarget {};  ///< where the left gain glides while orbiting
         std::array<float, maxModes> pickupRightTarget {}; ///< the same on the right
-        std::array<std::uint16_t, maxModes> m {};         ///< mode index along x
-        std::array<std::uint16_t, maxModes> n {};         ///< mode index along y
-        std::array<std::uint8_t, maxModes> band {};       ///< plate 0..3
+        std::array<double, maxModes>
+            sweptFrequency {}; ///< Hz the coefficients were last computed for (NaN: none)
+        std::array<double, maxModes>
+            sweptDecayBase {}; ///< the decay before air and cap they were computed for
+        std::array<float, maxModes> sweptAirFactor {};  ///< the air factor they were computed for
+        std::array<double, maxModes> sweptPowerGain {}; ///< the resonator's power gain for white input
+        std::array<double, maxModes> sweptRolloff {};   ///< the low-frequency roll-off of the energy estimate
+        std::array<std::uint16_t, maxModes> m {};       ///< mode index along x
+        std::array<std::uint16_t, maxModes> n {};       ///< mode index along y
+        std::array<std::uint8_t, maxModes> band {};     ///< plate 0..3
     };
 
     /** A voice without modes, not primed, at 48 kHz. Allocates all of its storage. */
@@ -153,6 +160,20 @@ public:
     ModeBankKernel kernel = fastestModeBankKernel();
 
 private:
+    /** What a sweep shares between its modes: computed once per sweep instead of once per mode. */
+    struct SweepConstants
+    {
+        std::array<double, 4> bandDecayFactor {}; ///< exp of each logBandDecay
+        std::array<float, 3> fadeBelow {};        ///< below this, a crossover's fade is surely at its start
+        std::array<float, 3> fadeAbove {};        ///< above this, surely at its end
+        int fades = 0;                            ///< crossovers in use
+    };
+
+    SweepConstants sweepConstants() const noexcept;
+    void weightsAt (float frequency, const SweepConstants& constants,
+                    std::array<float, 4>& weights) const noexcept;
+    void updateMode (int i, const SweepConstants& constants) noexcept;
+    void forgetSweptInputs (int count) noexcept;
     void setSmoothingCoefficients() noexcept;
     void loadModes (const PlateModel& model) noexcept;
     void recomputeAllModes() noexcept;
