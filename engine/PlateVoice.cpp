@@ -250,7 +250,10 @@ void PlateVoice::setParameters (const VoiceParameters& p) noexcept
 
 void PlateVoice::forgetSweptInputs (int count) noexcept
 {
-    std::fill_n (modes->sweptFrequency.begin(), count, std::numeric_limits<double>::quiet_NaN());
+    auto& md = *modes;
+    std::fill_n (md.weighedFrequency.begin(), count, std::numeric_limits<float>::quiet_NaN());
+    std::fill_n (md.sweptLogDecay.begin(), count, std::numeric_limits<double>::quiet_NaN());
+    std::fill_n (md.sweptFrequency.begin(), count, std::numeric_limits<double>::quiet_NaN());
 }
 
 PlateVoice::SweepConstants PlateVoice::sweepConstants() const noexcept
@@ -345,8 +348,13 @@ void PlateVoice::updateMode (int i, const SweepConstants& constants) noexcept
 
     double f = static_cast<double> (md.frequency[idx]) * static_cast<double> (pitchScale[bi].current);
 
-    std::array<float, 4> w {};
-    weightsAt (static_cast<float> (f), constants, w);
+    // The weights depend on nothing but this frequency and the model's crossovers.
+    auto& w = md.weights[idx];
+    if (const auto weighedAt = static_cast<float> (f); weighedAt != md.weighedFrequency[idx])
+    {
+        weightsAt (weighedAt, constants, w);
+        md.weighedFrequency[idx] = weighedAt;
+    }
 
     // Water lowers the modes under the pool by up to 9 %; the slosh moves the weight between the pool and
     // its partner point.
@@ -401,7 +409,12 @@ void PlateVoice::updateMode (int i, const SweepConstants& constants) noexcept
         double logDecay = 0.0;
         for (std::size_t k = 0; k < 4; ++k)
             logDecay += static_cast<double> (w[k]) * logBandDecay[k];
-        decayBase = std::exp (logDecay);
+        if (logDecay != md.sweptLogDecay[idx])
+        {
+            md.sweptDecayMean[idx] = std::exp (logDecay);
+            md.sweptLogDecay[idx] = logDecay;
+        }
+        decayBase = md.sweptDecayMean[idx];
     }
     const double t0 = decayBase * decayScale[bi].current * decay.current;
 

@@ -40,16 +40,20 @@ public:
         std::array<float, maxModes> pickupRight {}; ///< right pickup gain heard by render
         std::array<float, maxModes> pickupLeftTarget {};  ///< where the left gain glides while orbiting
         std::array<float, maxModes> pickupRightTarget {}; ///< the same on the right
-        std::array<double, maxModes>
-            sweptFrequency {}; ///< Hz the coefficients were last computed for (NaN: none)
-        std::array<double, maxModes>
-            sweptDecayBase {}; ///< the decay before air and cap they were computed for
-        std::array<float, maxModes> sweptAirFactor {};  ///< the air factor they were computed for
-        std::array<double, maxModes> sweptPowerGain {}; ///< the resonator's power gain for white input
-        std::array<double, maxModes> sweptRolloff {};   ///< the low-frequency roll-off of the energy estimate
-        std::array<std::uint16_t, maxModes> m {};       ///< mode index along x
-        std::array<std::uint16_t, maxModes> n {};       ///< mode index along y
-        std::array<std::uint8_t, maxModes> band {};     ///< plate 0..3
+        // What the sweep last computed each mode from, and what it got: a mode whose inputs have not changed
+        // is not computed again. NaN frequencies: nothing computed yet.
+        std::array<float, maxModes> weighedFrequency {};       ///< Hz the band weights were taken at
+        std::array<std::array<float, 4>, maxModes> weights {}; ///< each band's share of the mode there
+        std::array<double, maxModes> sweptLogDecay {};         ///< weighted log of the band decays
+        std::array<double, maxModes> sweptDecayMean {};        ///< its exponential
+        std::array<double, maxModes> sweptFrequency {};        ///< Hz the coefficients were computed for
+        std::array<double, maxModes> sweptDecayBase {};        ///< decay before air and cap, seconds
+        std::array<float, maxModes> sweptAirFactor {};         ///< air factor
+        std::array<double, maxModes> sweptPowerGain {};        ///< resonator power gain for white input
+        std::array<double, maxModes> sweptRolloff {};          ///< low-frequency roll-off of the estimate
+        std::array<std::uint16_t, maxModes> m {};              ///< mode index along x
+        std::array<std::uint16_t, maxModes> n {};              ///< mode index along y
+        std::array<std::uint8_t, maxModes> band {};            ///< plate 0..3
     };
 
     /** A voice without modes, not primed, at 48 kHz. Allocates all of its storage. */
