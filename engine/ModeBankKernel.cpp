@@ -58,10 +58,13 @@ inline void storeStates (float& y1, float& d1, float y, float d) noexcept
 typedef float Float4 __attribute__ ((vector_size (16)));
 
 /** Makes the value opaque to the compiler's fusing of multiply-adds: a product stays a finished product
-    instead of being fused into the expression that uses it. */
-template <typename V> [[gnu::always_inline]] inline void settle (V& value) noexcept
+    instead of being fused into the expression that uses it. GCC fuses across statements; clang fuses only
+    within one expression, so there a separate statement is enough (and its inline assembly could not take a
+    wide vector in code not compiled for it). */
+template <typename V> [[gnu::always_inline]] inline void settle ([[maybe_unused]] V& value) noexcept
 {
-#if BREVARO_MODE_BANK_X86
+#if defined(__clang__)
+#elif BREVARO_MODE_BANK_X86
     if constexpr (sizeof (V) == 64)
         asm("" : "+v"(value));
     else
@@ -84,7 +87,8 @@ template <typename V> [[gnu::always_inline]] inline void storeLanes (float* p, c
 }
 
 /** The vector form of storeStates. */
-template <typename V> [[gnu::always_inline]] inline void storeStates (float* y1, float* d1, V y, V d) noexcept
+template <typename V>
+[[gnu::always_inline]] inline void storeStates (float* y1, float* d1, const V& y, const V& d) noexcept
 {
     using Bits = decltype (y < y);
     const Bits yBits = (Bits)y, dBits = (Bits)d;

@@ -1,5 +1,7 @@
 #include "engine/PlateVoice.h"
 
+#include "engine/ModeCoefficients.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -10,11 +12,8 @@ namespace brevaro
 {
 namespace
 {
-constexpr double pi = std::numbers::pi;
 constexpr float piF = std::numbers::pi_v<float>;
 constexpr float twoPiF = 2.0f * std::numbers::pi_v<float>;
-constexpr double ln1000 = 6.907755278982137;
-constexpr int sweepModesPerBlock = 256;
 constexpr float silenceThreshold = 1.0e-9f;
 
 /** The resonator that forgets its state within one sample (a1 = a2 = 0): a mode that must stay silent. */
@@ -184,8 +183,8 @@ void PlateVoice::recomputeAllModes() noexcept
 {
     energyAccumulator = 0.0;
     const auto constants = sweepConstants();
-    for (int i = 0; i < modeCount; ++i)
-        updateMode (i, constants);
+    for (int first = 0; first < modeCount; first += sweepLength)
+        sweep (first, std::min (sweepLength, modeCount - first), constants);
     modelEnergy = energyAccumulator;
     energyAccumulator = 0.0;
 }
@@ -275,6 +274,22 @@ PlateVoice::SweepConstants PlateVoice::sweepConstants() const noexcept
         constants.fadeAbove[i] = usable ? above : std::numeric_limits<float>::quiet_NaN();
     }
     constants.fades = fades;
+
+    // Where each orbiting band's pickups are this block (x then y, left then right), kept off the edges.
+    for (std::size_t b = 0; b < 4; ++b)
+    {
+        const float amount = orbit[b].current;
+        constants.orbiting[b] = amount > 0.0f;
+        if (!constants.orbiting[b])
+            continue;
+        const auto& layout = bandLayout[b];
+        const float dx = amount * orbitCos * 0.18f / std::max (layout[PlateModel::layoutShape], 0.1f);
+        const float dy = amount * orbitSin * 0.18f;
+        constants.pickupPositions[b] = { onPlate (layout[PlateModel::layoutPickLX] + dx),
+                                         onPlate (layout[PlateModel::layoutPickLY] + dy),
+                                         onPlate (layout[PlateModel::layoutPickRX] - dx),
+                                         onPlate (layout[PlateModel::layoutPickRY] - dy) };
+    }
     return constants;
 }
 
@@ -311,10 +326,45 @@ void PlateVoice::weightsAt (float frequency, const SweepConstants& constants,
 
 void PlateVoice::updateMode (int i) noexcept
 {
-    updateMode (i, sweepConstants());
+    sweep (i, 1, sweepConstants());
 }
 
-void PlateVoice::updateMode (int i, const SweepConstants& constants) noexcept
+void PlateVoice::sweep (int first, int count, const SweepConstants& constants) noexcept
+{
+    // Three passes: what is cheap per mode, then the exponentials and sines of every mode that needs them,
+    // side by side, then the input gains and the energy sum in mode order.
+    int pending = 0;
+    for (int s = 0; s < count; ++s)
+        sweepScratch.sounding[static_cast<std::size_t> (s)] = beginMode (first + s, constants, pending);
+
+    if (pending > 0)
+    {
+        auto& sc = sweepScratch;
+        const ModeCoefficientInputs in { sc.frequency.data(), sc.decayBase.data(),
+                                         static_cast<double> (airFactor.current), sampleRate, pending };
+        const ModeCoefficientOutputs out { sc.spring.data(), sc.damping.data(), sc.powerGain.data(),
+                                           sc.rolloff.data() };
+        computeModeCoefficients (kernel, in, out);
+        auto& md = *modes;
+        for (std::size_t j = 0; j < static_cast<std::size_t> (pending); ++j)
+        {
+            const auto idx = static_cast<std::size_t> (sc.index[j]);
+            md.spring[idx] = sc.spring[j];
+            md.damping[idx] = sc.damping[j];
+            md.sweptPowerGain[idx] = sc.powerGain[j];
+            md.sweptRolloff[idx] = sc.rolloff[j];
+            md.sweptFrequency[idx] = sc.frequency[j];
+            md.sweptDecayBase[idx] = sc.decayBase[j];
+            md.sweptAirFactor[idx] = airFactor.current;
+        }
+    }
+
+    for (int s = 0; s < count; ++s)
+        if (sweepScratch.sounding[static_cast<std::size_t> (s)])
+            finishMode (first + s);
+}
+
+bool PlateVoice::beginMode (int i, const SweepConstants& constants, int& pending) noexcept
 {
     auto& md = *modes;
     const auto idx = static_cast<std::size_t> (i);
@@ -327,18 +377,15 @@ void PlateVoice::updateMode (int i, const SweepConstants& constants) noexcept
     const std::uint32_t m = md.m[idx];
     const std::uint32_t n = md.n[idx];
 
-    // Pickups: both circle the same way, half a turn apart.
-    if (const float amount = orbit[bi].current; amount > 0.0f)
+    // Pickups: both circle the same way, half a turn apart. (Their sines stay those of the standard library:
+    // the pickup gains are products of two, where the last bits of a vectorised sine would add up.)
+    if (constants.orbiting[bi])
     {
-        const auto& layout = bandLayout[bi];
-        const float dx = amount * orbitCos * 0.18f / std::max (layout[PlateModel::layoutShape], 0.1f);
-        const float dy = amount * orbitSin * 0.18f;
+        const auto& at = constants.pickupPositions[bi];
         const auto mf = static_cast<float> (m);
         const auto nf = static_cast<float> (n);
-        md.pickupLeftTarget[idx] = std::sin (piF * mf * onPlate (layout[PlateModel::layoutPickLX] + dx))
-            * std::sin (piF * nf * onPlate (layout[PlateModel::layoutPickLY] + dy));
-        md.pickupRightTarget[idx] = std::sin (piF * mf * onPlate (layout[PlateModel::layoutPickRX] - dx))
-            * std::sin (piF * nf * onPlate (layout[PlateModel::layoutPickRY] - dy));
+        md.pickupLeftTarget[idx] = std::sin (piF * mf * at[0]) * std::sin (piF * nf * at[1]);
+        md.pickupRightTarget[idx] = std::sin (piF * mf * at[2]) * std::sin (piF * nf * at[3]);
     }
     else
     {
@@ -392,7 +439,7 @@ void PlateVoice::updateMode (int i, const SweepConstants& constants) noexcept
         md.b0[idx] = 0.0f;
         md.y1[idx] = md.d1[idx] = 0.0f;
         md.sweptFrequency[idx] = std::numeric_limits<double>::quiet_NaN();
-        return;
+        return false;
     }
 
     // Decay time: the crossover-weighted geometric mean of the band decays; air shortens the modes above
@@ -419,42 +466,23 @@ void PlateVoice::updateMode (int i, const SweepConstants& constants) noexcept
     const double t0 = decayBase * decayScale[bi].current * decay.current;
 
     // The coefficients depend on nothing but f, t0, the air factor and the rate: while those stay as the
-    // last sweep left them (a plate at rest), the transcendental functions are not evaluated again.
+    // last sweep left them (a plate at rest), the exponentials and the sine are not evaluated again.
     if (f != md.sweptFrequency[idx] || t0 != md.sweptDecayBase[idx]
         || airFactor.current != md.sweptAirFactor[idx])
     {
-        const double airDecay = f >= 1000.0 ? std::pow (1000.0 / f, static_cast<double> (airFactor.current))
-                                            : std::pow (1000.0 / std::max (f, 100.0), 0.1);
-        const double cap = (5000.0 / f) * (10000.0 / f) * (10000.0 / f);
-        const double it0 = airDecay * t0;
-        const double decayTime = cap * it0 / (cap + it0);
-
-        // The pole r e^(i theta), r = exp(-ln 1000 / L): 60 dB over T seconds. The resonator keeps 1 - r^2
-        // and |1 - pole|^2 = (1 - r)^2 + 4 r sin^2(theta / 2), both formed from small quantities, so that
-        // neither loses the digits that set a low mode's pitch and decay (see ModeBankView).
-        const double length = decayTime * sampleRate;
-        const double oneMinusR = -std::expm1 (-ln1000 / length);
-        const double r = 1.0 - oneMinusR;
-        const double halfAngleSine = std::sin (pi * f / sampleRate);
-        const auto spring
-            = static_cast<float> (oneMinusR * oneMinusR + 4.0 * r * halfAngleSine * halfAngleSine);
-        const auto damping = static_cast<float> (oneMinusR * (1.0 + r));
-        md.spring[idx] = spring;
-        md.damping[idx] = damping;
-
-        // The power gain of y = a1 y1 + a2 y2 + x for white input is (1 - a2) / ((1 + a2) ((1 - a2)^2 -
-        // a1^2)); with the stored floats, 1 + a2 = damping, 1 - a2 = 2 - damping and (1 - a2)^2 - a1^2 =
-        // spring (4 - 2 damping - spring), free of cancellation.
-        const double k = damping;
-        const double c = spring;
-        md.sweptPowerGain[idx] = (2.0 - k) / (k * c * (4.0 - 2.0 * k - c));
-        const double f2 = f * f;
-        md.sweptRolloff[idx] = f2 / (f2 + 1225.0);
-        md.sweptFrequency[idx] = f;
-        md.sweptDecayBase[idx] = t0;
-        md.sweptAirFactor[idx] = airFactor.current;
+        const auto j = static_cast<std::size_t> (pending++);
+        sweepScratch.index[j] = i;
+        sweepScratch.frequency[j] = f;
+        sweepScratch.decayBase[j] = t0;
     }
+    return true;
+}
 
+void PlateVoice::finishMode (int i) noexcept
+{
+    auto& md = *modes;
+    const auto idx = static_cast<std::size_t> (i);
+    const auto& w = md.weights[idx];
     float level = 0.0f;
     for (std::size_t k = 0; k < 4; ++k)
         level += w[k] * bandLevel[k].current;
@@ -621,14 +649,16 @@ void PlateVoice::updateBlock() noexcept
     }
 
     // 7. The sweep: a full pass over 8192 modes takes 32 control blocks.
-    const int sweep = std::min (modeCount, sweepModesPerBlock);
     const auto constants = sweepConstants();
-    for (int s = 0; s < sweep; ++s)
+    for (int remaining = std::min (modeCount, sweepLength); remaining > 0;)
     {
         if (updateCursor >= modeCount)
             updateCursor = 0;
-        updateMode (updateCursor, constants);
-        if (++updateCursor >= modeCount)
+        const int count = std::min (remaining, modeCount - updateCursor);
+        sweep (updateCursor, count, constants);
+        remaining -= count;
+        updateCursor += count;
+        if (updateCursor >= modeCount)
         {
             updateCursor = 0;
             modelEnergy = energyAccumulator;

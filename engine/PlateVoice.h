@@ -163,6 +163,9 @@ public:
         pick another one to compare them. */
     ModeBankKernel kernel = fastestModeBankKernel();
 
+    /** Modes recomputed per control block: a sweep of 8192 modes takes 32 blocks. */
+    static constexpr int sweepLength = 256;
+
 private:
     /** What a sweep shares between its modes: computed once per sweep instead of once per mode. */
     struct SweepConstants
@@ -171,13 +174,31 @@ private:
         std::array<float, 3> fadeBelow {};        ///< below this, a crossover's fade is surely at its start
         std::array<float, 3> fadeAbove {};        ///< above this, surely at its end
         int fades = 0;                            ///< crossovers in use
+        std::array<bool, 4> orbiting {};          ///< the band's pickups orbit
+        std::array<std::array<float, 4>, 4> pickupPositions {}; ///< where: left x, y, right x, y
+    };
+
+    /** One sweep's scratch: the modes whose coefficients it computes, and what it computes. */
+    struct SweepScratch
+    {
+        std::array<int, sweepLength> index {};        ///< modes whose coefficients are due
+        std::array<double, sweepLength> frequency {}; ///< their frequencies
+        std::array<double, sweepLength> decayBase {}; ///< their decays before air and cap
+        std::array<float, sweepLength> spring {};     ///< results
+        std::array<float, sweepLength> damping {};    ///< ...
+        std::array<double, sweepLength> powerGain {}; ///< ...
+        std::array<double, sweepLength> rolloff {};   ///< ...
+        std::array<bool, sweepLength> sounding {};    ///< the swept modes that are not muted
     };
 
     SweepConstants sweepConstants() const noexcept;
     void weightsAt (float frequency, const SweepConstants& constants,
                     std::array<float, 4>& weights) const noexcept;
-    void updateMode (int i, const SweepConstants& constants) noexcept;
+    void sweep (int first, int count, const SweepConstants& constants) noexcept;
+    bool beginMode (int i, const SweepConstants& constants, int& pending) noexcept;
+    void finishMode (int i) noexcept;
     void forgetSweptInputs (int count) noexcept;
+    SweepScratch sweepScratch;
     void setSmoothingCoefficients() noexcept;
     void loadModes (const PlateModel& model) noexcept;
     void recomputeAllModes() noexcept;

@@ -33,21 +33,24 @@ struct SweepCase
     int plates;
     bool motion;
     double sampleRate;
+    ModeBankKernel kernel;
 };
 
 std::string describe (const SweepCase& c)
 {
     return std::to_string (c.plates) + " plates, " + (c.motion ? "every motion" : "at rest") + ", "
-        + std::to_string (int (c.sampleRate)) + " Hz";
+        + std::to_string (int (c.sampleRate)) + " Hz, kernel " + std::to_string (int (c.kernel));
 }
 
 TEST (PlateVoiceSweep, GivesWhatTheStraightforwardFormulasGiveForWholeModels)
 {
     std::vector<SweepCase> cases;
-    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
-        for (const int plates : { 4, 1 })
-            for (const bool motion : { false, true })
-                cases.push_back ({ plates, motion, rate });
+    for (const auto kernel : { ModeBankKernel::portable, ModeBankKernel::avx2, ModeBankKernel::avx512 })
+        if (isModeBankKernelAvailable (kernel))
+            for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+                for (const int plates : { 4, 1 })
+                    for (const bool motion : { false, true })
+                        cases.push_back ({ plates, motion, rate, kernel });
 
     for (const auto& c : cases)
     {
@@ -65,7 +68,11 @@ TEST (PlateVoiceSweep, GivesWhatTheStraightforwardFormulasGiveForWholeModels)
             p.whoop = { 0.5f, 0.5f, 0.5f, 0.5f };
             p.drift = { 0.5f, 0.5f, 0.5f, 0.5f };
         }
-        auto voice = test::makeVoice (*model, p, c.sampleRate);
+        auto voice = std::make_unique<PlateVoice>();
+        voice->kernel = c.kernel; // the sweep's instruction set too
+        voice->prepare (c.sampleRate);
+        voice->loadModel (*model);
+        voice->setParameters (p);
         const int modeCount = voice->modeCount;
         ASSERT_GT (modeCount, 4000);
 
