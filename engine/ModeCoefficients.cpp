@@ -75,59 +75,83 @@ void computePortable (const ModeCoefficientInputs& in, const ModeCoefficientOutp
 typedef double Double4 __attribute__ ((vector_size (32)));
 typedef double Double8 __attribute__ ((vector_size (64)));
 
-__attribute__ ((target ("avx2,fma"))) void computeAvx2 (const ModeCoefficientInputs& in,
-                                                        const ModeCoefficientOutputs& out) noexcept
+/** SLEEF's functions for one instruction set, taking and giving vectors by reference (so that no code
+   compiled for another instruction set passes them in registers it may not have). */
+struct Avx2Math
 {
-    constexpr int lanes = 4;
-    const Double4 air = Double4 {} + in.airFactor;
-    const Double4 tenth = Double4 {} + 0.1;
-    const Double4 hundred = Double4 {} + 100.0;
+    using Vector = Double4;
+    [[gnu::target ("avx2,fma")]] static void pow (const Vector& x, const Vector& y, Vector& out) noexcept
+    {
+        out = (Vector)Sleef_powd4_u10avx2 ((__m256d)x, (__m256d)y);
+    }
+    [[gnu::target ("avx2,fma")]] static void expm1 (const Vector& x, Vector& out) noexcept
+    {
+        out = (Vector)Sleef_expm1d4_u10avx2 ((__m256d)x);
+    }
+    [[gnu::target ("avx2,fma")]] static void sin (const Vector& x, Vector& out) noexcept
+    {
+        out = (Vector)Sleef_sind4_u10avx2 ((__m256d)x);
+    }
+};
+
+struct Avx512Math
+{
+    using Vector = Double8;
+    [[gnu::target ("avx512f,avx2,fma")]] static void pow (const Vector& x, const Vector& y,
+                                                          Vector& out) noexcept
+    {
+        out = (Vector)Sleef_powd8_u10avx512f ((__m512d)x, (__m512d)y);
+    }
+    [[gnu::target ("avx512f,avx2,fma")]] static void expm1 (const Vector& x, Vector& out) noexcept
+    {
+        out = (Vector)Sleef_expm1d8_u10avx512f ((__m512d)x);
+    }
+    [[gnu::target ("avx512f,avx2,fma")]] static void sin (const Vector& x, Vector& out) noexcept
+    {
+        out = (Vector)Sleef_sind8_u10avx512f ((__m512d)x);
+    }
+};
+
+template <typename Math>
+[[gnu::always_inline]] inline void computeVector (const ModeCoefficientInputs& in,
+                                                  const ModeCoefficientOutputs& out) noexcept
+{
+    using V = typename Math::Vector;
+    constexpr int lanes = int (sizeof (V) / sizeof (double));
+    const V air = V {} + in.airFactor;
+    const V tenth = V {} + 0.1;
+    const V hundred = V {} + 100.0;
     int j = 0;
     for (; j + lanes <= in.count; j += lanes)
     {
-        Double4 f, t0;
+        V f, t0;
         std::memcpy (&f, in.frequency + j, sizeof (f));
         std::memcpy (&t0, in.decayBase + j, sizeof (t0));
         const auto high = f >= 1000.0;
-        const Double4 base = high ? 1000.0 / f : 1000.0 / (f < 100.0 ? hundred : f);
-        const Double4 airDecay = (Double4)Sleef_powd4_u10avx2 ((__m256d)base, (__m256d)(high ? air : tenth));
-        const Double4 cap = (5000.0 / f) * (10000.0 / f) * (10000.0 / f);
-        const Double4 it0 = airDecay * t0;
-        const Double4 length = cap * it0 / (cap + it0) * in.sampleRate;
-        const Double4 oneMinusR = -(Double4)Sleef_expm1d4_u10avx2 ((__m256d)(-ln1000 / length));
-        const Double4 halfAngleSine = (Double4)Sleef_sind4_u10avx2 ((__m256d)(pi * f / in.sampleRate));
+        const V base = high ? 1000.0 / f : 1000.0 / (f < 100.0 ? hundred : f);
+        V airDecay, expm1, halfAngleSine;
+        Math::pow (base, high ? air : tenth, airDecay);
+        const V cap = (5000.0 / f) * (10000.0 / f) * (10000.0 / f);
+        const V it0 = airDecay * t0;
+        const V length = cap * it0 / (cap + it0) * in.sampleRate;
+        Math::expm1 (-ln1000 / length, expm1);
+        Math::sin (pi * f / in.sampleRate, halfAngleSine);
         for (int lane = 0; lane < lanes; ++lane)
-            storeMode (out, j + lane, f[lane], oneMinusR[lane], halfAngleSine[lane]);
+            storeMode (out, j + lane, f[lane], -expm1[lane], halfAngleSine[lane]);
     }
     computePortable (in, out, j);
+}
+
+__attribute__ ((target ("avx2,fma"))) void computeAvx2 (const ModeCoefficientInputs& in,
+                                                        const ModeCoefficientOutputs& out) noexcept
+{
+    computeVector<Avx2Math> (in, out);
 }
 
 __attribute__ ((target ("avx512f,avx2,fma"))) void computeAvx512 (const ModeCoefficientInputs& in,
                                                                   const ModeCoefficientOutputs& out) noexcept
 {
-    constexpr int lanes = 8;
-    const Double8 air = Double8 {} + in.airFactor;
-    const Double8 tenth = Double8 {} + 0.1;
-    const Double8 hundred = Double8 {} + 100.0;
-    int j = 0;
-    for (; j + lanes <= in.count; j += lanes)
-    {
-        Double8 f, t0;
-        std::memcpy (&f, in.frequency + j, sizeof (f));
-        std::memcpy (&t0, in.decayBase + j, sizeof (t0));
-        const auto high = f >= 1000.0;
-        const Double8 base = high ? 1000.0 / f : 1000.0 / (f < 100.0 ? hundred : f);
-        const Double8 airDecay
-            = (Double8)Sleef_powd8_u10avx512f ((__m512d)base, (__m512d)(high ? air : tenth));
-        const Double8 cap = (5000.0 / f) * (10000.0 / f) * (10000.0 / f);
-        const Double8 it0 = airDecay * t0;
-        const Double8 length = cap * it0 / (cap + it0) * in.sampleRate;
-        const Double8 oneMinusR = -(Double8)Sleef_expm1d8_u10avx512f ((__m512d)(-ln1000 / length));
-        const Double8 halfAngleSine = (Double8)Sleef_sind8_u10avx512f ((__m512d)(pi * f / in.sampleRate));
-        for (int lane = 0; lane < lanes; ++lane)
-            storeMode (out, j + lane, f[lane], oneMinusR[lane], halfAngleSine[lane]);
-    }
-    computePortable (in, out, j);
+    computeVector<Avx512Math> (in, out);
 }
 
 #endif
