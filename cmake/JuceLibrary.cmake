@@ -52,6 +52,19 @@ if(BREVARO_FUZZ)
 else()
     set(BREVARO_JUCE_MODULES juce::juce_audio_utils juce::juce_audio_processors juce::juce_audio_devices
                              juce::juce_audio_formats juce::juce_dsp juce::juce_gui_extra)
+    if(BREVARO_SANITIZE)
+        # Instrumented JUCE at -O2 with full debug information takes several times longer to compile than the
+        # rest of the build (juce_gui_basics alone over ten minutes on two cores); -O1 with line tables keeps the
+        # instrumentation and readable stack traces at a fraction of that. JUCE's own undefined behaviour is
+        # reported recoverably, so that the run's suppression file can name what is the framework's to fix; the
+        # run still halts on anything else (halt_on_error).
+        foreach(module juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+                       juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors
+                       juce_audio_utils juce_dsp)
+            set_source_files_properties("${JUCE_MODULES_DIR}/${module}/${module}.cpp"
+                                        PROPERTIES COMPILE_OPTIONS "-O1;-g1;-fsanitize-recover=undefined")
+        endforeach()
+    endif()
 endif()
 brevaro_add_juce_library(brevaro_juce MODULES ${BREVARO_JUCE_MODULES})
 

@@ -3,11 +3,12 @@
 # its window appears and that it keeps running, then ends it the three ways a desktop does: the window's close
 # button (a WM_DELETE_WINDOW message), SIGINT and SIGTERM, and once more after a short session of mouse input
 # closed in the middle of a drag. It must never end by a crash signal.
-#   standalone_smoke.sh <standalone program> <X11Window helper>
+#   standalone_smoke.sh <standalone program> <X11Window helper> [folder for a screenshot of the window]
 set -uo pipefail
 
 app="$1"
 tool="$2"
+shots="${3:-}"
 
 # A display of its own: the session moves the server's pointer, which must not disturb GUI tests running beside
 # it on a shared display, nor their windows take its clicks.
@@ -55,6 +56,11 @@ run_case()
         return
     fi
     sleep 3
+    # The window as a person sees it, once: a test artefact to look at, not compared with anything.
+    if [ "$how" = close ] && [ -n "$shots" ]; then
+        mkdir -p "$shots"
+        import -window root "$shots/standalone-window.png" 2> /dev/null || echo "no screenshot taken"
+    fi
     if ! kill -0 "$pid" 2> /dev/null; then
         fail "$how: the program ended on its own"
         wait "$pid"
