@@ -23,3 +23,20 @@ juce_add_plugin(Brevaro
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 target_link_libraries(Brevaro PRIVATE brevaro_editor brevaro_processor)
+
+# The engine's vector maths library exists on Debian only as a shared library, which a user's machine need not
+# have: each deliverable carries its own copy beside its binary and looks there first.
+if(BREVARO_SLEEF_LIBRARY)
+    get_filename_component(_brevaro_sleef_real "${BREVARO_SLEEF_LIBRARY}" REALPATH)
+    foreach(_brevaro_deliverable Brevaro_VST3 Brevaro_Standalone)
+        if(TARGET ${_brevaro_deliverable})
+            set_target_properties(${_brevaro_deliverable} PROPERTIES
+                BUILD_RPATH "\$ORIGIN"
+                INSTALL_RPATH "\$ORIGIN")
+            add_custom_command(TARGET ${_brevaro_deliverable} POST_BUILD
+                COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${_brevaro_sleef_real}"
+                        "$<TARGET_FILE_DIR:${_brevaro_deliverable}>/libsleef.so.3"
+                VERBATIM)
+        endif()
+    endforeach()
+endif()
