@@ -32,6 +32,18 @@ cmake --build build-asan --parallel "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build-asan --no-tests=error --output-on-failure --parallel "$jobs"
 
+# The editor's suite under AddressSanitizer and UndefinedBehaviorSanitizer, with JUCE compiled with them as well:
+# asynchronous menus, dialogs, call-out boxes and safe pointers are where a use after free would hide. What the
+# system libraries and JUCE itself do wrong is named in tests/support/sanitizers.
+cmake -S . -B build-asan-editor -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVARO_BENCHMARKS=OFF \
+      -DBREVARO_SANITIZE=address,undefined
+cmake --build build-asan-editor --parallel "$jobs" --target brevaro_editor_tests
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$PWD/tests/support/sanitizers/lsan.supp" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/support/sanitizers/ubsan.supp" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build-asan-editor --no-tests=error --output-on-failure --parallel "$jobs" -L editor \
+          -E 'UpdateStatusTest' # waits on a network thread with a fixed timeout that instrumented code can miss
+
 # The hardened XML readers and the plug-in state under libFuzzer with ASan and UBSan: every fuzz target
 # fuzzes for a bounded time from its committed seeds (tests/fuzz). JUCE is compiled once more here, with clang.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVARO_FUZZ=ON -DBREVARO_TESTS=OFF \
