@@ -93,8 +93,13 @@ bool parseFrequency (const juce::String& text, float& hz)
 juce::String formatFrequency (float hz)
 {
     const bool kilo = hz >= 1000.0f;
-    const float value = kilo ? hz / 1000.0f : hz;
-    const int decimals = value >= 100.0f ? 0 : (value >= 10.0f ? 1 : 2);
+    return formatShortNumber (kilo ? hz / 1000.0f : hz) + (kilo ? " kHz" : " Hz");
+}
+
+juce::String formatShortNumber (float value)
+{
+    const float size = std::abs (value);
+    const int decimals = size >= 100.0f ? 0 : (size >= 10.0f ? 1 : 2);
 
     char buffer[64] {};
     const auto [end, error]
@@ -104,7 +109,8 @@ juce::String formatFrequency (float hz)
     if (text.containsChar ('.'))
         text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 
-    return text + (kilo ? " kHz" : " Hz");
+    // A value a hair below zero rounds to a signed zero.
+    return text == "-0" ? juce::String ("0") : text;
 }
 
 } // namespace brevaro

@@ -16,4 +16,8 @@ bool parseFrequency (const juce::String& text, float& hz);
     places at most, trailing zeros dropped, the same in every locale. */
 juce::String formatFrequency (float hz);
 
+/** A number as short as the frequency texts write it: "250", "25.2", "0.35", "-0.88", "2". No decimals from
+    100 up, one from 10 up, two below; trailing zeros dropped; never "-0"; the same in every locale. */
+juce::String formatShortNumber (float value);
+
 } // namespace brevaro

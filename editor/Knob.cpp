@@ -1,5 +1,7 @@
 #include "editor/PlateEditor.h"
 
+#include "editor/FrequencyText.h"
+
 namespace brevaro
 {
 
@@ -9,8 +11,17 @@ PlateEditor::Knob::Knob (juce::AudioProcessorValueTreeState& state, const char* 
 {
     auto* parameter = state.getParameter (parameterID);
     if (parameter != nullptr)
+    {
         attachment
             = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, state.undoManager);
+
+        // The parameters write every value to three decimals ("35.000"), more than a small box holds in a
+        // wide face and more than anyone reads off a knob; the box shows what the frequency texts show.
+        // Typed values still go through the parameter's own reading.
+        slider.textFromValueFunction
+            = [] (double value) { return formatShortNumber (static_cast<float> (value)); };
+        slider.updateText();
+    }
 
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, compact ? 50 : 58, compact ? 16 : 18);

@@ -127,7 +127,27 @@ juce::Font KovoLookAndFeel::getThemeFont (float height)
 
 juce::Font KovoLookAndFeel::getLabelFont (juce::Label& label)
 {
-    return withThemeFace (label.getFont());
+    auto font = withThemeFace (label.getFont());
+
+    if (dynamic_cast<juce::Slider*> (label.getParentComponent()) == nullptr)
+        return font;
+
+    const auto room
+        = static_cast<float> (getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).getWidth());
+    const auto width = font.getStringWidthFloat (label.getText());
+
+    // Text width grows in proportion to the height; the margin keeps rounding from tipping it over.
+    if (room > 0.0f && width > room)
+        font.setHeight (font.getHeight() * room / width * 0.999f);
+
+    return font;
+}
+
+juce::Label* KovoLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* box = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    box->setBorderSize ({ 1, 2, 1, 2 });
+    return box;
 }
 
 juce::Font KovoLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)

@@ -36,8 +36,12 @@ public:
     /** The theme's face at a height. */
     juce::Font getThemeFont (float height);
 
-    /** A label's own font in the theme's face (also the font of its text editor while it is edited). */
+    /** A label's own font in the theme's face (also the font of its text editor while it is edited). In a
+        slider's value box the font is made just small enough for the whole text to fit the box, since a
+        wide face would otherwise cut a value short. */
     juce::Font getLabelFont (juce::Label& label) override;
+    /** The framework's value box with narrow side margins: the boxes are small and their text centred. */
+    juce::Label* createSliderTextBox (juce::Slider& slider) override;
     /** The framework's button font, in the theme's face. */
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
     /** The framework's combo-box font, in the theme's face. */

@@ -197,6 +197,15 @@ inline juce::Image snapshot (juce::Component& component, const juce::String& nam
     return image;
 }
 
+/** The label a slider shows and edits its value in, or null when it has none. */
+inline juce::Label* valueBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
+
 /** How far apart two colours are: the largest difference of their red, green, blue and alpha bytes. */
 inline int colourDistance (juce::Colour a, juce::Colour b)
 {

@@ -76,12 +76,31 @@ const FormatCase formatCases[] = {
     { 123456.0f, "123 kHz" },
 };
 
+struct NumberCase
+{
+    float value;
+    const char* text;
+};
+
+// Knob values of every sign and size, and values that round to a signed zero.
+const NumberCase numberCases[] = {
+    { 0.35f, "0.35" },   { 0.0f, "0" },       { -0.0f, "0" },     { -0.001f, "0" },    { -0.88f, "-0.88" },
+    { -1.0f, "-1" },     { 2.0f, "2" },       { 0.123f, "0.12" }, { 10.808f, "10.8" }, { 35.0f, "35" },
+    { 250.0f, "250" },   { 101.355f, "101" }, { 0.02f, "0.02" },  { 0.006f, "0.01" },  { -12.34f, "-12.3" },
+    { -150.4f, "-150" }, { 9.999f, "10" },
+};
+
 void expectFormatTable()
 {
     for (const auto& c : formatCases)
     {
         SCOPED_TRACE (c.hz);
         EXPECT_EQ (formatFrequency (c.hz), juce::String (c.text));
+    }
+    for (const auto& c : numberCases)
+    {
+        SCOPED_TRACE (c.value);
+        EXPECT_EQ (formatShortNumber (c.value), juce::String (c.text));
     }
 }
 
@@ -90,7 +109,7 @@ TEST (FrequencyText, ParsesTypedFrequenciesAndRefusesTheRest)
     expectParseTable();
 }
 
-TEST (FrequencyText, FormatsHzAndKhzWithThreePlacesAtMost)
+TEST (FrequencyText, FormatsHzKhzAndPlainNumbersWithThreePlacesAtMost)
 {
     expectFormatTable();
 }

@@ -81,6 +81,45 @@ TEST (KnobTest, DoubleClickReturnsTheParameterToItsDefaultInOneGesture)
     EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue());
 }
 
+TEST (KnobTest, ValueBoxWritesValuesShortAndReadsTypedOnesInFull)
+{
+    struct TextCase
+    {
+        const char* parameterID;
+        float value;
+        const char* text;
+    };
+    const TextCase cases[] {
+        { "wetLoCut", 35.0f, "35 Hz" },   { "wetLoCut", 250.0f, "250 Hz" },
+        { "predelay", 250.0f, "250 ms" }, { "predelay", 101.355f, "101 ms" },
+        { "decay", 10.808f, "10.8 s" },   { "orbitRate", 0.02f, "0.02 Hz" },
+        { "tilt", -0.88f, "-0.88" },      { "tilt", 0.0f, "0" },
+        { "mix", 0.35f, "0.35" },         { "band1Shape", 2.0f, "2" },
+    };
+
+    BrevaroProcessor processor;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.parameterID) + " " + c.text);
+        Knob knob (processor.apvts, c.parameterID, "Name", false);
+        auto* parameter = processor.apvts.getParameter (c.parameterID);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.value));
+        EXPECT_EQ (valueBoxOf (knob.slider)->getText(), c.text);
+    }
+
+    // A typed value keeps the parameter's own precision, with or without its unit.
+    Knob lowCut (processor.apvts, "wetLoCut", "Low Cut", false);
+    for (const auto* typed : { "62.5 Hz", "62.5" })
+    {
+        lowCut.slider.setValue (35.0, juce::sendNotificationSync);
+        valueBoxOf (lowCut.slider)->setText (typed, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("wetLoCut")->load(), 62.5f) << typed;
+    }
+    Knob mix (processor.apvts, "mix", "Mix", false);
+    valueBoxOf (mix.slider)->setText ("0.123", juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("mix")->load(), 0.123f);
+}
+
 TEST (KnobTest, AnUnknownParameterLeavesTheKnobUnbound)
 {
     BrevaroProcessor processor;

@@ -28,14 +28,6 @@ protected:
         return editor->getLocalArea (&widget, widget.getLocalBounds()).getCentre();
     }
 
-    static juce::Label* valueBoxOf (juce::Slider& slider)
-    {
-        for (auto* child : slider.getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child))
-                return label;
-        return nullptr;
-    }
-
     // The open menu windows on the desktop, the newest last.
     static juce::Array<juce::Component*> menuWindows()
     {

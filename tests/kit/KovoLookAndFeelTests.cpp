@@ -209,6 +209,45 @@ TEST (KovoLookAndFeel, ToggleOfNoSizeDrawsWithoutFailing)
     SUCCEED();
 }
 
+TEST (KovoLookAndFeel, ValueBoxShrinksOnlyTextThatWouldNotFitIt)
+{
+    KovoLookAndFeel lnf (kovo_ui::findTheme ("neonGrid86")); // the widest face
+    juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+    slider.setLookAndFeel (&lnf);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 58, 18);
+    slider.setSize (100, 80);
+    auto* box = dynamic_cast<juce::Label*> (slider.getChildComponent (0));
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getBorderSize(), juce::BorderSize<int> (1, 2, 1, 2));
+
+    const float room = 58.0f - 4.0f;
+    const float ownHeight = box->getFont().getHeight();
+    for (const auto* text : { "1", "0.35", "35.000 Hz", "250.000 ms", "-123456.789" })
+    {
+        SCOPED_TRACE (text);
+        box->setText (text, juce::dontSendNotification);
+        const auto font = lnf.getLabelFont (*box);
+        EXPECT_EQ (font.getTypefacePtr(), lnf.getTypefaceForFont (font));
+        const auto natural = font.withHeight (ownHeight).getStringWidthFloat (text);
+        if (natural <= room)
+        {
+            EXPECT_FLOAT_EQ (font.getHeight(), ownHeight);
+        }
+        else
+        {
+            EXPECT_LE (font.getStringWidthFloat (text), room);
+            EXPECT_GT (font.getStringWidthFloat (text), room * 0.99f);
+        }
+    }
+
+    // Any other label keeps its font, whatever its text; the framework then squeezes or cuts it.
+    juce::Label loose ("loose", "250.000 ms");
+    loose.setSize (58, 18);
+    EXPECT_FLOAT_EQ (lnf.getLabelFont (loose).getHeight(), loose.getFont().getHeight());
+
+    slider.setLookAndFeel (nullptr);
+}
+
 TEST (KovoLookAndFeel, ThemeForFindsTheLookAndFeelOfTheComponentOrItsParents)
 {
     KovoLookAndFeel lnf (kovo_ui::findTheme ("driftwood77"));

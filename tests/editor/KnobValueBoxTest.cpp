@@ -1,0 +1,153 @@
+// Every knob's value box shows its whole value text, in every skin and at every zoom.
+
+#include "EditorTestSupport.h"
+
+namespace brevaro::test
+{
+namespace
+{
+
+using Knob = PlateEditor::Knob;
+
+struct NamedKnob
+{
+    juce::String name;
+    Knob* knob;
+};
+
+/** How one text sits in a value box, in the window's pixels. */
+struct BoxFit
+{
+    juce::String text;
+    float width = 0.0f;  ///< the text's width in the font the box draws it with
+    float room = 0.0f;   ///< the box's width inside its border
+    float shrink = 1.0f; ///< drawn font height / the box's own font height
+};
+
+/** Shows value in the knob's box (without touching the parameter) and measures the text there. */
+BoxFit fitAt (Knob& knob, double value)
+{
+    knob.slider.setValue (value, juce::dontSendNotification);
+    auto& box = *valueBoxOf (knob.slider);
+    auto& lookAndFeel = box.getLookAndFeel();
+    const auto font = lookAndFeel.getLabelFont (box);
+    const auto scale = juce::Component::getApproximateScaleFactorForComponent (&box);
+    const auto border = lookAndFeel.getLabelBorderSize (box);
+
+    BoxFit fit;
+    fit.text = box.getText();
+    fit.width = font.withHeight (font.getHeight() * scale).getStringWidthFloat (fit.text);
+    fit.room = static_cast<float> (box.getWidth() - border.getLeftAndRight()) * scale;
+    fit.shrink = font.getHeight() / box.getFont().getHeight();
+    return fit;
+}
+
+/** The values to try on a knob: its default, both ends, and enough points between to meet the widest texts.
+ */
+std::vector<double> valuesToTry (Knob& knob)
+{
+    std::vector<double> values { knob.slider.getDoubleClickReturnValue() };
+    for (int i = 0; i <= 200; ++i)
+        values.push_back (knob.slider.proportionOfLengthToValue (i / 200.0));
+    return values;
+}
+
+/** The value of the knob whose text is widest in its box. */
+double widestValue (Knob& knob)
+{
+    double widest = knob.slider.getValue();
+    float widestWidth = -1.0f;
+    for (double value : valuesToTry (knob))
+        if (const auto fit = fitAt (knob, value); fit.width / fit.shrink > widestWidth)
+        {
+            widestWidth = fit.width / fit.shrink;
+            widest = value;
+        }
+    return widest;
+}
+
+class KnobValueBoxTest : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        openEditor();
+        editor->setSize (1000, 782);
+    }
+
+    std::vector<NamedKnob> allKnobs()
+    {
+        std::vector<NamedKnob> knobs;
+        for (int k = 0; k < 9; ++k)
+            knobs.push_back ({ access().globalKnob (k)->slider.getTitle(), access().globalKnob (k) });
+        for (int k = 0; k < 9; ++k)
+            knobs.push_back (
+                { "band " + access().focusedKnob (k)->slider.getTitle(), access().focusedKnob (k) });
+        for (auto& knob : access().sidechainPanel()->knobs)
+            knobs.push_back ({ "sidechain " + knob.slider.getTitle(), &knob });
+        return knobs;
+    }
+};
+
+TEST_F (KnobValueBoxTest, EveryValueFitsItsBoxWholeAndNearlyFullSizeInEverySkinAndZoom)
+{
+    const auto knobs = allKnobs();
+    ASSERT_EQ (knobs.size(), 22u);
+
+    for (const auto& theme : kovo_ui::themes())
+    {
+        access().setTheme (theme.id);
+
+        for (double zoom : { 0.7, 1.0, 2.0 })
+        {
+            editor->setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
+
+            for (const auto& [name, knob] : knobs)
+            {
+                SCOPED_TRACE (theme.id + " at zoom " + juce::String (zoom, 1) + ": " + name);
+                ASSERT_NE (valueBoxOf (knob->slider), nullptr);
+                const auto original = knob->slider.getValue();
+
+                for (double value : valuesToTry (*knob))
+                {
+                    const auto fit = fitAt (*knob, value);
+                    ASSERT_FALSE (fit.text.isEmpty());
+                    // Whole: the box neither squeezes nor cuts it. Nearly full size: the text itself is
+                    // short enough that a wide face keeps it readable.
+                    ASSERT_LE (fit.width, fit.room) << '"' << fit.text << '"';
+                    ASSERT_GE (fit.shrink, 0.9f) << '"' << fit.text << '"';
+                }
+
+                knob->slider.setValue (original, juce::dontSendNotification);
+            }
+        }
+    }
+}
+
+TEST_F (KnobValueBoxTest, ScreenshotsOfTheDefaultAndWidestValuesInEverySkinAndZoom)
+{
+    const auto knobs = allKnobs();
+
+    for (const auto& theme : kovo_ui::themes())
+    {
+        access().setTheme (theme.id);
+
+        for (double zoom : { 0.7, 1.0, 2.0 })
+        {
+            editor->setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
+            const auto suffix = theme.id + "-zoom" + juce::String (zoom, 1);
+
+            for (const auto& entry : knobs)
+                entry.knob->slider.setValue (entry.knob->slider.getDoubleClickReturnValue(),
+                                             juce::dontSendNotification);
+            snapshot (*editor, "knob-values-default-" + suffix);
+
+            for (const auto& entry : knobs)
+                entry.knob->slider.setValue (widestValue (*entry.knob), juce::dontSendNotification);
+            snapshot (*editor, "knob-values-widest-" + suffix);
+        }
+    }
+}
+
+} // namespace
+} // namespace brevaro::test
