@@ -213,6 +213,61 @@ inline int colourDistance (juce::Colour a, juce::Colour b)
                        std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
 }
 
+/** Counts the paints of the area it covers: the framework paints every component a repainted region touches,
+    so a probe laid over a spot tells whether a repaint reached it. Lets the mouse through. */
+class PaintProbe : public juce::Component
+{
+public:
+    PaintProbe()
+    {
+        setInterceptsMouseClicks (false, false);
+        setOpaque (false);
+    }
+
+    void paint (juce::Graphics&) override { ++paints; }
+
+    int paints = 0;
+};
+
+/** A window of its own on the (virtual) desktop, painted in the fallback skin, for tests that watch what a
+    widget repaints or what the desktop finds under the mouse. Place the widgets and probes, then show() it;
+    it leaves the desktop when destroyed, so declare it after what it holds. */
+class DesktopWindow
+{
+public:
+    DesktopWindow() { window.setLookAndFeel (&lookAndFeel); }
+
+    ~DesktopWindow()
+    {
+        if (window.isOnDesktop())
+            window.removeFromDesktop();
+        window.setLookAndFeel (nullptr);
+    }
+
+    DesktopWindow (const DesktopWindow&) = delete;
+    DesktopWindow& operator= (const DesktopWindow&) = delete;
+
+    /** Puts a widget or a probe at bounds in the window. */
+    void place (juce::Component& component, juce::Rectangle<int> bounds)
+    {
+        component.setBounds (bounds);
+        window.addAndMakeVisible (component);
+    }
+
+    /** Shows the window at the desktop's top left at the given size and lets it paint. */
+    void show (int width, int height)
+    {
+        ignoreXErrors();
+        window.setBounds (0, 0, width, height);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        pumpMessages();
+    }
+
+    kovo_ui::KovoLookAndFeel lookAndFeel { kovo_ui::fallbackTheme() };
+    juce::Component window;
+};
+
 /** A processor and its window, with the user's folders redirected; the editor is made by the product's own
     factory, as the plug-in makes it. Tests that need a display put the window on the desktop with
     showOnDesktop(). */

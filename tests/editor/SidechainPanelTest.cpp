@@ -125,22 +125,6 @@ TEST_F (SidechainPanelTest, PumpBarsShowTheTelemetryClampedToTheirLength)
 }
 
 //======================================================================================================================
-/** Counts the paints of the area it covers: the framework paints every component a repainted region touches.
- */
-class PaintProbe : public juce::Component
-{
-public:
-    PaintProbe()
-    {
-        setInterceptsMouseClicks (false, false);
-        setOpaque (false);
-    }
-
-    void paint (juce::Graphics&) override { ++paints; }
-
-    int paints = 0;
-};
-
 class SidechainPanelOnScreenTest : public SidechainPanelTest
 {
 protected:
@@ -149,29 +133,14 @@ protected:
         if (!test::hasDisplay())
             GTEST_SKIP() << "no X display (ctest runs this under xvfb-run)";
 
-        test::ignoreXErrors();
-        window.setLookAndFeel (&lookAndFeel);
-        window.setBounds (0, 0, 1000, 170);
-        panel.setBounds (12, 10, 976, 150);
-        window.addAndMakeVisible (panel);
-
+        screen.place (panel, { 12, 10, 976, 150 });
         // Over the heading, which only a repaint of the whole panel reaches, and over the WHOOP bar.
-        headingProbe.setBounds (12, 10, 150, 20);
-        whoopProbe.setBounds (panel.getX() + 12 + Panel::Feedback::barArea (0).getX(),
-                              panel.getY() + 116 + Panel::Feedback::barArea (0).getY(), 20, 8);
-        window.addAndMakeVisible (headingProbe);
-        window.addAndMakeVisible (whoopProbe);
-
-        window.addToDesktop (0);
-        window.setVisible (true);
-        test::pumpMessages();
+        screen.place (headingProbe, { 12, 10, 150, 20 });
+        screen.place (whoopProbe,
+                      { panel.getX() + 12 + Panel::Feedback::barArea (0).getX(),
+                        panel.getY() + 116 + Panel::Feedback::barArea (0).getY(), 20, 8 });
+        screen.show (1000, 170);
         settle();
-    }
-
-    void TearDown() override
-    {
-        window.removeFromDesktop();
-        window.setLookAndFeel (nullptr);
     }
 
     /** Lets pending repaints happen, then starts counting afresh. */
@@ -186,11 +155,10 @@ protected:
         whoopProbe.paints = 0;
     }
 
-    kovo_ui::KovoLookAndFeel lookAndFeel { kovo_ui::fallbackTheme() };
-    juce::Component window;
     Panel panel { processor };
-    PaintProbe headingProbe;
-    PaintProbe whoopProbe;
+    test::PaintProbe headingProbe;
+    test::PaintProbe whoopProbe;
+    test::DesktopWindow screen;
 };
 
 TEST_F (SidechainPanelOnScreenTest, RefreshingRepaintsOnlyWhatChanged)

@@ -1,7 +1,5 @@
 #include "editor/SpectrumAnalyzer.h"
-
-#include "kovo_ui/KovoLookAndFeel.h"
-#include "support/juce/DesktopTestSupport.h"
+#include "EditorTestSupport.h"
 #include "support/plain/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -364,31 +362,18 @@ protected:
         if (!test::hasDisplay())
             GTEST_SKIP() << "no X display (ctest runs this under xvfb-run)";
 
-        test::ignoreXErrors();
-        window.setLookAndFeel (&lookAndFeel);
-        window.setBounds (0, 0, 400, 120);
-        analyzer.setBounds (14, 12, 372, 96);
-        window.addAndMakeVisible (analyzer);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        test::pumpMessages();
+        screen.place (analyzer, { 14, 12, 372, 96 });
+        screen.show (400, 120);
     }
 
-    void TearDown() override
-    {
-        window.removeFromDesktop();
-        window.setLookAndFeel (nullptr);
-    }
-
-    kovo_ui::KovoLookAndFeel lookAndFeel { kovo_ui::fallbackTheme() };
-    juce::Component window;
     SpectrumAnalyzer analyzer { processor };
+    test::DesktopWindow screen;
 };
 
 TEST_F (SpectrumAnalyzerOnScreenTest, TheTooltipIsFoundUnderTheMouse)
 {
     // The tooltip window asks the desktop which component lies under the mouse, so it must be hit-testable.
-    EXPECT_EQ (window.getComponentAt (200, 60), &analyzer);
+    EXPECT_EQ (screen.window.getComponentAt (200, 60), &analyzer);
     EXPECT_TRUE (analyzer.getTooltip().startsWith ("Live output spectrum"));
 }
 

@@ -4,7 +4,9 @@
 // home folder, and reading what the plug-in saved.
 
 #include "support/juce/DesktopTestSupport.h"
+#include "support/juce/FakeUserInput.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
@@ -69,6 +71,53 @@ public:
 private:
     juce::TemporaryFile folder;
     juce::String oldHome, oldConfigHome;
+};
+
+/** A test of the built plug-in's window inside a host, driven by the X server's own mouse and keyboard: skips
+    where there is no display or no XTEST, keeps the window's per-user files out of the real home folder, and
+    makes the hosted instance before the test begins. */
+class HostedWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!hasDisplay())
+            GTEST_SKIP() << "no X display: the plug-in's window needs one (ctest runs this under xvfb-run)";
+        if (!input.isAvailable())
+            GTEST_SKIP() << "the X server's XTEST extension or libXtst is missing";
+        ignoreXErrors();
+
+        instance = createHostedInstance (formats, pluginBundle, error);
+        ASSERT_NE (instance, nullptr) << error;
+    }
+
+    void TearDown() override
+    {
+        instance.reset();
+        pumpFor (100);
+    }
+
+    /** The instance's window in a window of its own at the desktop's top left, as a host's plug-in window
+        holds it, after the host's loop ran for settleMilliseconds; null when the instance made none. */
+    std::unique_ptr<juce::AudioProcessorEditor> openWindow (int settleMilliseconds)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
+        if (window != nullptr)
+        {
+            window->setTopLeftPosition (0, 0);
+            window->addToDesktop (0);
+            window->setVisible (true);
+            pumpFor (settleMilliseconds);
+        }
+        return window;
+    }
+
+    const juce::File pluginBundle { BREVARO_VST3_PATH };
+    FakeUserInput input;
+    const ScopedUserFolders folders;
+    juce::AudioPluginFormatManager formats;
+    juce::String error;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
 // The plug-in's own parameter values (plain) and program attributes, from the state the host saves with

@@ -4,8 +4,6 @@
 // the keys it took the X input focus for.
 
 #include "host/HostTestSupport.h"
-#include "support/juce/DesktopTestSupport.h"
-#include "support/juce/FakeUserInput.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,36 +12,21 @@
 
 namespace
 {
-const juce::File pluginBundle { BREVARO_VST3_PATH };
-
 // X keysyms.
 constexpr unsigned long rightKey = 0xff53, leftKey = 0xff51, returnKey = 0xff0d, escapeKey = 0xff1b;
 constexpr unsigned long digitOne = 0x31, period = 0x2e, digitFive = 0x35, letterK = 0x6b;
 
-TEST (HostedEditorKeyboard, AClickedDividerTakesArrowKeysAndATypedFrequency)
+class HostedEditorKeyboard : public brevaro::test::HostedWindowTest
 {
-    if (!brevaro::test::hasDisplay())
-        GTEST_SKIP() << "no X display: the plug-in's window needs one (ctest runs this under xvfb-run)";
-    brevaro::test::FakeUserInput input;
-    if (!input.isAvailable())
-        GTEST_SKIP() << "the X server's XTEST extension or libXtst is missing";
-    brevaro::test::ignoreXErrors();
-    const brevaro::test::ScopedUserFolders folders;
+};
 
-    juce::AudioPluginFormatManager formats;
-    juce::String error;
-    auto instance = brevaro::test::createHostedInstance (formats, pluginBundle, error);
-    ASSERT_NE (instance, nullptr) << error;
-    const auto crossover = [&instance] { return brevaro::test::savedParameters (*instance)["xover1"]; };
+TEST_F (HostedEditorKeyboard, AClickedDividerTakesArrowKeysAndATypedFrequency)
+{
+    const auto crossover = [this] { return brevaro::test::savedParameters (*instance)["xover1"]; };
 
     {
-        // The plug-in's view in a window of its own on the desktop, as a host's plug-in window holds it.
-        std::unique_ptr<juce::AudioProcessorEditor> view (instance->createEditorIfNeeded());
+        const auto view = openWindow (1000);
         ASSERT_NE (view, nullptr);
-        view->setTopLeftPosition (0, 0);
-        view->addToDesktop (0);
-        view->setVisible (true);
-        brevaro::test::pumpFor (1000);
         ASSERT_EQ (view->getWidth(), 1000) << "the window opens at zoom 1";
 
         // Before the click the divider has no keyboard: the keys go nowhere.
@@ -86,9 +69,6 @@ TEST (HostedEditorKeyboard, AClickedDividerTakesArrowKeysAndATypedFrequency)
 
         instance->editorBeingDeleted (view.get());
     }
-
-    instance.reset();
-    brevaro::test::pumpFor (100);
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 // and a new instance restores it.
 
 #include "host/HostTestSupport.h"
-#include "support/juce/DesktopTestSupport.h"
-#include "support/juce/FakeUserInput.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,8 +14,6 @@
 
 namespace
 {
-const juce::File pluginBundle { BREVARO_VST3_PATH };
-
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
 {
     for (auto* parameter : instance.getParameters())
@@ -28,21 +24,12 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
 
 } // namespace
 
-TEST (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheSavedState)
+class HostedWindowSessionTest : public brevaro::test::HostedWindowTest
 {
-    if (!brevaro::test::hasDisplay())
-        GTEST_SKIP() << "no X display: the plug-in's window needs one (ctest runs this under xvfb-run)";
-    brevaro::test::FakeUserInput input;
-    if (!input.isAvailable())
-        GTEST_SKIP() << "the X server's XTEST extension or libXtst is missing";
-    brevaro::test::ignoreXErrors();
-    const brevaro::test::ScopedUserFolders folders;
+};
 
-    juce::AudioPluginFormatManager formats;
-    juce::String error;
-    auto instance = brevaro::test::createHostedInstance (formats, pluginBundle, error);
-    ASSERT_NE (instance, nullptr) << error;
-
+TEST_F (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheSavedState)
+{
     // Every motion on, as the host's automation would set it: each plate's water, orbit, whoop and drift.
     int motions = 0;
     for (auto* parameter : instance->getParameters())
@@ -85,12 +72,8 @@ TEST (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheSav
             }
         });
 
-    std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
+    auto window = openWindow (800);
     ASSERT_NE (window, nullptr);
-    window->setTopLeftPosition (0, 0);
-    window->addToDesktop (0);
-    window->setVisible (true);
-    brevaro::test::pumpFor (800);
     ASSERT_EQ (window->getWidth(), 1000);
 
     // Design points of the canvas at zoom 1: the middle of the Decay and Mix knobs, the help button, an empty
