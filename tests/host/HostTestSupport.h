@@ -5,6 +5,7 @@
 
 #include "support/juce/DesktopTestSupport.h"
 #include "support/juce/FakeUserInput.h"
+#include "support/juce/ScopedUserFolders.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -43,35 +44,6 @@ inline void pumpFor (int milliseconds)
         if (!juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 }
-
-/** The window's user folders point at a temporary folder for the test's life. */
-class ScopedUserFolders
-{
-public:
-    ScopedUserFolders()
-    {
-        folder.getFile().getChildFile ("config").createDirectory();
-        oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-        oldConfigHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-        ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", folder.getFile().getChildFile ("config").getFullPathName().toRawUTF8(),
-                  1);
-    }
-
-    ~ScopedUserFolders()
-    {
-        ::setenv ("HOME", oldHome.toRawUTF8(), 1);
-        if (oldConfigHome.isEmpty())
-            ::unsetenv ("XDG_CONFIG_HOME");
-        else
-            ::setenv ("XDG_CONFIG_HOME", oldConfigHome.toRawUTF8(), 1);
-        folder.getFile().deleteRecursively();
-    }
-
-private:
-    juce::TemporaryFile folder;
-    juce::String oldHome, oldConfigHome;
-};
 
 /** A test of the built plug-in's window inside a host, driven by the X server's own mouse and keyboard: skips
     where there is no display or no XTEST, keeps the window's per-user files out of the real home folder, and

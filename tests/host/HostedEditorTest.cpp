@@ -88,23 +88,7 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
         GTEST_SKIP() << "the lock functions cannot be interposed here";
 
     // The window keeps its zoom and skin in the user's settings file: an empty folder of the test's own.
-    const juce::TemporaryFile userFolder;
-    userFolder.getFile().getChildFile ("config").createDirectory();
-    const auto oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    const auto oldConfigHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    ::setenv ("HOME", userFolder.getFile().getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", userFolder.getFile().getChildFile ("config").getFullPathName().toRawUTF8(),
-              1);
-    const juce::ScopeGuard restoreFolders { [&]
-                                            {
-                                                ::setenv ("HOME", oldHome.toRawUTF8(), 1);
-                                                if (oldConfigHome.isEmpty())
-                                                    ::unsetenv ("XDG_CONFIG_HOME");
-                                                else
-                                                    ::setenv ("XDG_CONFIG_HOME", oldConfigHome.toRawUTF8(),
-                                                              1);
-                                                userFolder.getFile().deleteRecursively();
-                                            } };
+    const brevaro::test::ScopedUserFolders folders;
 
     juce::AudioPluginFormatManager formats;
     juce::String error;
@@ -201,10 +185,7 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
     brevaro::test::pumpFor (100);
 
     // Closing stored the window's zoom for the next window.
-    EXPECT_TRUE (userFolder.getFile()
-                     .getChildFile ("config/Brevaro/Brevaro UI.settings")
-                     .loadFileAsString()
-                     .contains ("1.25"));
+    EXPECT_TRUE (folders.settingsFile().loadFileAsString().contains ("1.25"));
 
     juce::MemoryBlock state;
     instance->getStateInformation (state);
