@@ -17,15 +17,23 @@
 namespace brevaro::test
 {
 
-/** The module's one plug-in, made by JUCE's VST3 hosting at 48 kHz and 512-sample blocks as a host makes it;
-    null, with the reason in `error`, when the module holds not exactly one. `formats` must outlive it. */
-inline std::unique_ptr<juce::AudioPluginInstance>
-createHostedInstance (juce::AudioPluginFormatManager& formats, const juce::File& bundle, juce::String& error)
+/** The plug-ins the VST3 module at bundle describes, as JUCE's VST3 hosting (added to formats) reads them. */
+inline juce::OwnedArray<juce::PluginDescription> describeModule (juce::AudioPluginFormatManager& formats,
+                                                                 const juce::File& bundle)
 {
     formats.addFormat (new juce::VST3PluginFormat());
     juce::OwnedArray<juce::PluginDescription> descriptions;
     formats.getFormat (formats.getNumFormats() - 1)
         ->findAllTypesForFile (descriptions, bundle.getFullPathName());
+    return descriptions;
+}
+
+/** The module's one plug-in, made by JUCE's VST3 hosting at 48 kHz and 512-sample blocks as a host makes it;
+    null, with the reason in `error`, when the module holds not exactly one. `formats` must outlive it. */
+inline std::unique_ptr<juce::AudioPluginInstance>
+createHostedInstance (juce::AudioPluginFormatManager& formats, const juce::File& bundle, juce::String& error)
+{
+    const auto descriptions = describeModule (formats, bundle);
 
     if (descriptions.size() != 1)
     {
@@ -35,6 +43,41 @@ createHostedInstance (juce::AudioPluginFormatManager& formats, const juce::File&
 
     return formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
 }
+
+/** The hosted plug-in's parameter with this display name, or null. */
+inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance,
+                                                     const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+    return nullptr;
+}
+
+/** Tests of the built module as a host loads it: the module must describe exactly one plug-in, of which each
+    test makes instances as a host does (48 kHz, 512-sample blocks). */
+class HostedModuleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (pluginBundle.isDirectory()) << pluginBundle.getFullPathName();
+        descriptions = describeModule (formats, pluginBundle);
+        ASSERT_EQ (descriptions.size(), 1);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instantiate()
+    {
+        juce::String error;
+        auto instance = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    const juce::File pluginBundle { BREVARO_VST3_PATH };
+    juce::AudioPluginFormatManager formats;
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+};
 
 /** Runs the host's message loop (which also carries the plug-in's X events and timers) for a while. */
 inline void pumpFor (int milliseconds)

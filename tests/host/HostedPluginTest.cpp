@@ -1,6 +1,8 @@
 // The built Brevaro.vst3, loaded through JUCE's own VST3 hosting as a host application loads it: what the
 // module declares, its parameters and buses, and its sound through the VST3 interfaces.
 
+#include "host/HostTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,8 +12,6 @@
 
 namespace
 {
-const juce::File pluginBundle { BREVARO_VST3_PATH };
-
 juce::AudioChannelSet off()
 {
     return juce::AudioChannelSet::disabled();
@@ -71,28 +71,8 @@ double rms (const juce::AudioBuffer<float>& buffer, int channels)
     return std::sqrt (sum / std::max (1, channels * buffer.getNumSamples()));
 }
 
-class HostedPluginTest : public ::testing::Test
+class HostedPluginTest : public brevaro::test::HostedModuleTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (pluginBundle.isDirectory()) << pluginBundle.getFullPathName();
-        formats.addFormat (new juce::VST3PluginFormat());
-        auto* format = formats.getFormat (0);
-        format->findAllTypesForFile (descriptions, pluginBundle.getFullPathName());
-        ASSERT_EQ (descriptions.size(), 1);
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> instantiate()
-    {
-        juce::String error;
-        auto instance = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
-
-    juce::AudioPluginFormatManager formats;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
 };
 
 //======================================================================================================================
@@ -134,9 +114,9 @@ TEST_F (HostedPluginTest, InstanceExposesTheNinetyNineParametersAndTheWrappersOw
     EXPECT_NEAR (parameters[0]->getValue(), 0.35f, 1.0e-6f);
     EXPECT_NEAR (parameters[80]->getValue(), 1.0f, 1.0e-6f);
 
-    // After them: the wrapper's bypass, its program-change parameter for the factory programs, then one hidden
-    // parameter per MIDI controller (128 controllers, channel pressure and pitch bend on each of 16 channels),
-    // through which VST3 hosts deliver controller data.
+    // After them: the wrapper's bypass, its program-change parameter for the factory programs, then one
+    // hidden parameter per MIDI controller (128 controllers, channel pressure and pitch bend on each of 16
+    // channels), through which VST3 hosts deliver controller data.
     constexpr int midiControllerParameters = 16 * 130;
     ASSERT_EQ (parameters.size(), 99 + 2 + midiControllerParameters);
     EXPECT_EQ (parameters[99]->getName (100), "Bypass");

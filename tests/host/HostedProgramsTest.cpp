@@ -16,8 +16,6 @@
 
 namespace
 {
-const juce::File pluginBundle { BREVARO_VST3_PATH };
-
 // Written out from the product's program table, in program order.
 const char* const expectedNames[] {
     "Default Plate", "Four Plates",  "Vintage Dark",  "Bright Sheen",     "Small Plate",  "Membrane Wash",
@@ -65,38 +63,21 @@ void processOneBlock (juce::AudioPluginInstance& instance)
     instance.processBlock (buffer, midi);
 }
 
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (100) == name)
-            return parameter;
-    return nullptr;
-}
+using brevaro::test::findParameter;
 
-class HostedProgramsTest : public ::testing::Test
+class HostedProgramsTest : public brevaro::test::HostedModuleTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (pluginBundle.isDirectory()) << pluginBundle.getFullPathName();
-        formats.addFormat (new juce::VST3PluginFormat());
-        formats.getFormat (0)->findAllTypesForFile (descriptions, pluginBundle.getFullPathName());
-        ASSERT_EQ (descriptions.size(), 1);
+        HostedModuleTest::SetUp();
+        if (HasFatalFailure())
+            return;
 
-        instance = createInstance();
+        instance = instantiate();
         ASSERT_NE (instance, nullptr);
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> createInstance()
-    {
-        juce::String error;
-        auto created = formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
-        EXPECT_NE (created, nullptr) << error;
-        return created;
-    }
-
-    juce::AudioPluginFormatManager formats;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
@@ -216,7 +197,7 @@ TEST_F (HostedProgramsTest, EditsOnTopOfAProgramSurviveTheHostChoosingItAgainBef
     instance->releaseResources();
 
     // Reopened: a new instance, the program first, then the state, then playback.
-    auto reopened = createInstance();
+    auto reopened = instantiate();
     ASSERT_NE (reopened, nullptr);
     reopened->setCurrentProgram (5);
     reopened->setStateInformation (project.getData(), static_cast<int> (project.getSize()));

@@ -12,17 +12,7 @@
 #include <cmath>
 #include <thread>
 
-namespace
-{
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (100) == name)
-            return parameter;
-    return nullptr;
-}
-
-} // namespace
+using brevaro::test::findParameter;
 
 class HostedWindowSessionTest : public brevaro::test::HostedWindowTest
 {
