@@ -2,6 +2,7 @@
 // on, driven by the X server's own mouse so that every event takes the path a real one takes.
 
 #include "EditorTestSupport.h"
+#include "processor/ProcessorTestHelpers.h"
 
 #include "support/juce/EveryMotion.h"
 #include "support/juce/FakeUserInput.h"
@@ -17,6 +18,7 @@ namespace
 {
 
 using test::FakeUserInput;
+using test::plainValue;
 using test::pumpMessages;
 
 constexpr double sampleRate = 48000.0;
@@ -69,11 +71,6 @@ private:
     std::atomic<bool> running { true };
     std::thread thread;
 };
-
-float plainValue (BrevaroProcessor& processor, const juce::String& id)
-{
-    return processor.apvts.getRawParameterValue (id)->load();
-}
 
 /** A visible menu item with this text on the desktop, or nothing. */
 juce::Component* findMenuItem (const juce::String& text)

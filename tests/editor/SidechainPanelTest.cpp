@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "processor/ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@ namespace
 
 using Panel = PlateEditor::SidechainPanel;
 
-void setParameter (BrevaroProcessor& processor, const char* id, float plainValue)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
+using test::setParameter;
 
 class SidechainPanelTest : public ::testing::Test
 {

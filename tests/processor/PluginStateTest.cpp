@@ -21,6 +21,9 @@ namespace brevaro
 {
 namespace
 {
+using test::plainValue;
+using test::saveState;
+
 constexpr int maxStateBytes = 1048576;
 constexpr juce::uint32 binaryXmlMagic = 0x21324356; // "VC2!" read as a little-endian 32-bit value
 
@@ -29,13 +32,6 @@ void writeLittleEndian (void* destination, juce::uint32 value)
     auto* bytes = static_cast<juce::uint8*> (destination);
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<juce::uint8> (value >> (8 * i));
-}
-
-juce::MemoryBlock saveState (BrevaroProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
 }
 
 void restoreState (BrevaroProcessor& processor, const juce::MemoryBlock& block)
@@ -79,11 +75,6 @@ juce::MemoryBlock blockFromXml (const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (xml, block);
     return block;
-}
-
-float plainValue (BrevaroProcessor& processor, const char* id)
-{
-    return processor.apvts.getRawParameterValue (id)->load();
 }
 
 juce::var stateProperty (BrevaroProcessor& processor, const char* name)

@@ -2,6 +2,7 @@
 
 #include "processor/BrevaroProcessor.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -39,12 +40,36 @@ inline juce::String describe (const juce::AudioChannelSet& set)
     return set.getDescription();
 }
 
-/** Sets a parameter to a plain value the way a host does. */
+/** Sets a parameter to a plain value the way a host does; an unknown ID fails the test. */
 inline void setParameter (BrevaroProcessor& processor, const char* id, float plainValue)
 {
     auto* parameter = processor.apvts.getParameter (id);
-    jassert (parameter != nullptr);
+    if (parameter == nullptr)
+    {
+        ADD_FAILURE() << "no parameter " << id;
+        return;
+    }
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+/** A parameter's plain value as the engine reads it; NaN, and a failure of the test, for an unknown ID. */
+inline float plainValue (BrevaroProcessor& processor, juce::StringRef id)
+{
+    auto* value = processor.apvts.getRawParameterValue (id);
+    if (value == nullptr)
+    {
+        ADD_FAILURE() << "no parameter " << juce::String (id);
+        return std::nanf ("");
+    }
+    return value->load();
+}
+
+/** The state the processor saves for a host. */
+inline juce::MemoryBlock saveState (BrevaroProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
 }
 
 /** A processor with the given layout, prepared at a sample rate. */

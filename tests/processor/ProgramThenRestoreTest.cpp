@@ -20,6 +20,8 @@ namespace brevaro
 {
 namespace
 {
+using test::saveState;
+
 /** What a VST3 host hears through JUCE's wrapper: the last value announced for each parameter. Announcements
     made while it is deaf are dropped, as the wrapper drops them during a state restore and while it applies
     the host's own changes. Fixed storage, so that it can listen inside a block under the real-time guards. */
@@ -52,13 +54,6 @@ public:
     int announcements = 0;
     bool deaf = false;
 };
-
-juce::MemoryBlock saveState (BrevaroProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
 
 /** A state restore as the VST3 wrapper makes it: nothing the processor announces meanwhile reaches the host.
  */

@@ -1,6 +1,7 @@
 // Choosing factory programs on the processor: what changes, in which order hosts hear of it, and what is
 // remembered.
 
+#include "ProcessorTestHelpers.h"
 #include "processor/BrevaroProcessor.h"
 #include "processor/FactoryPresets.h"
 
@@ -16,6 +17,8 @@ namespace brevaro
 {
 namespace
 {
+using test::plainValue;
+
 // Everything the processor tells hosts about its parameters, in the order it happens.
 class NotificationLog : public juce::AudioProcessorListener
 {
@@ -56,20 +59,6 @@ juce::RangedAudioParameter& parameter (BrevaroProcessor& processor, const char* 
     auto* found = processor.apvts.getParameter (id);
     EXPECT_NE (nullptr, found) << id;
     return *found;
-}
-
-// The value the engine reads.
-float plainValue (BrevaroProcessor& processor, const char* id)
-{
-    auto* value = processor.apvts.getRawParameterValue (id);
-    EXPECT_NE (nullptr, value) << id;
-    return value == nullptr ? std::nanf ("") : value->load();
-}
-
-void setPlain (BrevaroProcessor& processor, const char* id, float value)
-{
-    auto& p = parameter (processor, id);
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
 }
 
 // Moves every parameter away from its default, as a user who has been editing would leave them.
@@ -125,7 +114,7 @@ TEST (Programs, AnIndexOutsideTheListChangesAndNotifiesNothing)
 {
     BrevaroProcessor processor;
     processor.setCurrentProgram (7);
-    setPlain (processor, "mix", 0.8f);
+    test::setParameter (processor, "mix", 0.8f);
     processor.programSelected.store (false);
 
     std::vector<float> before;
@@ -278,7 +267,7 @@ TEST (Programs, ChoosingTheCurrentProgramAgainReappliesIt)
 {
     BrevaroProcessor processor;
     processor.setCurrentProgram (6);
-    setPlain (processor, "decay", 1.0f);
+    test::setParameter (processor, "decay", 1.0f);
     processor.programSelected.store (false);
 
     processor.setCurrentProgram (6);
@@ -293,7 +282,7 @@ TEST (Programs, EditingAfterAChoiceKeepsTheProgramAndItsFlag)
     EXPECT_TRUE (processor.programSelected.load());
 
     processor.setCurrentProgram (5);
-    setPlain (processor, "mix", 0.9f);
+    test::setParameter (processor, "mix", 0.9f);
     EXPECT_EQ (5, processor.getCurrentProgram());
     EXPECT_TRUE (processor.programSelected.load());
 
@@ -306,7 +295,7 @@ TEST (Programs, TheChosenProgramSurvivesAStateRoundTripWithTheEditsOnTop)
 {
     BrevaroProcessor processor;
     processor.setCurrentProgram (5);
-    setPlain (processor, "mix", 0.9f);
+    test::setParameter (processor, "mix", 0.9f);
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
