@@ -39,9 +39,7 @@ TEST (BrevaroProcessorBlockTest, ZeroSampleBlockStillHandsSnapshotAndMidiToTheEn
     auto processor = test::makePreparedProcessor (test::stereoToStereo);
     ASSERT_NE (processor, nullptr);
 
-    juce::AudioBuffer<float> loud (2, 300);
-    test::fillNoise (loud.getWritePointer (0), 300, 0.8f, 1);
-    test::fillNoise (loud.getWritePointer (1), 300, 0.8f, 2);
+    auto loud = test::stereoNoise (300, 0.8f, 1);
     juce::MidiBuffer none;
     processor->processBlock (loud, none);
     ASSERT_GT (processor->inputPeak.load(), 0.0f);
@@ -297,9 +295,7 @@ TEST (BrevaroProcessorBlockTest, SpectrumBlocksAreTheOutputSamples)
     ASSERT_NE (processor, nullptr);
     constexpr int size = BrevaroProcessor::spectrumBlockSize;
 
-    juce::AudioBuffer<float> buffer (2, size + 1);
-    test::fillNoise (buffer.getWritePointer (0), size + 1, 0.5f, 3);
-    test::fillNoise (buffer.getWritePointer (1), size + 1, 0.5f, 4);
+    auto buffer = test::stereoNoise (size + 1, 0.5f, 3);
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
 
@@ -410,9 +406,7 @@ TEST (BrevaroProcessorBlockTest, BufferWithFewerChannelsThanTheLayoutLosesOnlyTh
     ASSERT_NE (processor, nullptr);
     test::setParameter (*processor, "sc_on", 1.0f);
 
-    juce::AudioBuffer<float> buffer (2, 512);
-    test::fillNoise (buffer.getWritePointer (0), 512, 0.5f, 41);
-    test::fillNoise (buffer.getWritePointer (1), 512, 0.5f, 42);
+    auto buffer = test::stereoNoise (512, 0.5f, 41);
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
     EXPECT_TRUE (test::allFinite (buffer));
@@ -490,9 +484,7 @@ TEST (BrevaroProcessorBlockTest, ReverbTailRingsAfterTheInputStops)
     auto processor = test::makePreparedProcessor (test::stereoToStereo);
     ASSERT_NE (processor, nullptr);
 
-    juce::AudioBuffer<float> buffer (2, 4800);
-    test::fillNoise (buffer.getWritePointer (0), 4800, 0.5f, 21);
-    test::fillNoise (buffer.getWritePointer (1), 4800, 0.5f, 22);
+    auto buffer = test::stereoNoise (4800, 0.5f, 21);
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
 
@@ -515,9 +507,7 @@ TEST (BrevaroProcessorBlockTest, TelemetryFollowsTheEngine)
     test::setParameter (*processor, "orbitRate", 5.0f);
     test::setParameter (*processor, "sc_on", 1.0f);
 
-    juce::AudioBuffer<float> buffer (2, 4096);
-    test::fillNoise (buffer.getWritePointer (0), 4096, 0.5f, 31);
-    test::fillNoise (buffer.getWritePointer (1), 4096, 0.5f, 32);
+    auto buffer = test::stereoNoise (4096, 0.5f, 31);
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);
 

@@ -98,6 +98,15 @@ inline void fillNoise (float* samples, int numSamples, float amplitude, juce::ui
         samples[i] = amplitude * (2.0f * random.nextFloat() - 1.0f);
 }
 
+/** Two channels of deterministic noise of the given peak: seed for the left one, seed + 1 for the right. */
+inline juce::AudioBuffer<float> stereoNoise (int numSamples, float amplitude, juce::uint32 seed)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    fillNoise (buffer.getWritePointer (0), numSamples, amplitude, seed);
+    fillNoise (buffer.getWritePointer (1), numSamples, amplitude, seed + 1);
+    return buffer;
+}
+
 /** True when every sample of the buffer is finite. */
 inline bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
