@@ -397,8 +397,7 @@ void PlateEditor::resized()
     // Header.
     titleLabel.setBounds (16, 4, 176, 36);
     helpButton.setBounds (966, 11, 22, 22);
-    if (auto* box = dynamic_cast<juce::CallOutBox*> (aboutBox.getComponent()))
-        box->updatePosition (getLocalArea (&helpButton, helpButton.getLocalBounds()), getLocalBounds());
+    placeAboutBox();
     checkUpdatesButton.setBounds (196, 10, 128, 24);
     updateStatusLabel.setBounds (332, 8, 146, 28);
     if (inputMeter != nullptr)

@@ -90,6 +90,7 @@ private:
     void closeOpenPopups();
 
     void showAboutBox();
+    void placeAboutBox();
     void startUpdateCheck();
     void updateLimitLight();
     void followHostProgram();

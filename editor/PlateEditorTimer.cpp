@@ -103,12 +103,25 @@ void PlateEditor::startUpdateCheck()
 
 void PlateEditor::showAboutBox()
 {
-    // The box is a child of this window and points at the help button through the zoom's transform; resized
-    // keeps it there.
-    const auto helpArea = getLocalArea (&helpButton, helpButton.getLocalBounds());
-    auto& box
-        = juce::CallOutBox::launchAsynchronously (std::make_unique<AboutPanel> (processor), helpArea, this);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::make_unique<AboutPanel> (processor),
+                                                        helpButton.getBounds(), this);
+
+    // An arrow as long as the frame is wide puts the box's edge on the button's edge, not over it.
+    box.setArrowSize (static_cast<float> (box.getLookAndFeel().getCallOutBoxBorderSize (box)));
     aboutBox = &box;
+    placeAboutBox();
+}
+
+void PlateEditor::placeAboutBox()
+{
+    // The box scales with the window as the canvas does, so it is placed in design pixels beside the help
+    // button's design area and drawn through the canvas's transform: at small zooms the window has no room
+    // for the panel's design size next to the button, and at large ones the panel's text would look small.
+    if (auto* box = dynamic_cast<juce::CallOutBox*> (aboutBox.getComponent()))
+    {
+        box->setTransform (canvas.getTransform());
+        box->updatePosition (helpButton.getBounds(), canvas.getLocalBounds());
+    }
 }
 
 } // namespace brevaro

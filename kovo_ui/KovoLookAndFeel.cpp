@@ -301,6 +301,31 @@ juce::Component* KovoLookAndFeel::getParentComponentForMenuOptions (const juce::
     return juce::LookAndFeel_V4::getParentComponentForMenuOptions (options);
 }
 
+int KovoLookAndFeel::getCallOutBoxBorderSize (const juce::CallOutBox&)
+{
+    return 10;
+}
+
+void KovoLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g,
+                                                const juce::Path& path, juce::Image& cachedImage)
+{
+    // The shadow is the costly part and does not depend on the theme; the box drops it when its shape
+    // changes.
+    if (cachedImage.isNull())
+    {
+        cachedImage = { juce::Image::ARGB, box.getWidth(), box.getHeight(), true };
+        juce::Graphics shadow (cachedImage);
+        juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 6, { 0, 2 }).drawForPath (shadow, path);
+    }
+
+    g.setColour (juce::Colours::black);
+    g.drawImageAt (cachedImage, 0, 0);
+    g.setColour (theme.surface);
+    g.fillPath (path);
+    g.setColour (theme.outline);
+    g.strokePath (path, juce::PathStrokeType (1.5f));
+}
+
 void KovoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                         float sliderPosProportional, float rotaryStartAngle,
                                         float rotaryEndAngle, juce::Slider&)

@@ -66,6 +66,13 @@ public:
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
 
+    /** A narrow frame for call-out boxes: with the framework's 20 px an arrow keeps 40 px from the box's
+        corners and cannot reach a button that sits closer than that to a window's edge. */
+    int getCallOutBoxBorderSize (const juce::CallOutBox& box) override;
+    /** A call-out box's bubble in the theme's surface and outline colours, over a soft shadow. */
+    void drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,
+                                   juce::Image& cachedImage) override;
+
     /** Parents a menu to its target's window, unless the target asks for a desktop menu. */
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
 

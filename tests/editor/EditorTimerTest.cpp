@@ -284,6 +284,71 @@ protected:
         auto& button = access().helpButton();
         return editor->getLocalArea (&button, button.getLocalBounds());
     }
+
+    /** The colour of the box's frame, between its outline and the panel, as the window shows it. */
+    juce::Colour frameColour (juce::CallOutBox& box)
+    {
+        auto* panel = panelIn (box);
+        const float x = panel != nullptr ? static_cast<float> (panel->getX()) - 2.5f : 0.0f;
+        const auto inEditor = editor->getLocalPoint (&box, juce::Point<float> (x, box.getHeight() / 2.0f));
+        return test::render (*editor).getPixelAt (juce::roundToInt (inEditor.x),
+                                                  juce::roundToInt (inEditor.y));
+    }
+
+    void zoomTo (size_t step)
+    {
+        access().handleZoomMenuResult (PlateEditor::zoomItemBase + static_cast<int> (step));
+    }
+
+    /** Checks, in the editor's coordinates, that the box lies inside the window beside the help button
+       without covering it, with its arrow reaching the button's edge at the middle of the side that faces the
+       box. */
+    void expectBesideTheHelpButton (juce::CallOutBox& box, const juce::String& where)
+    {
+        auto& button = access().helpButton();
+        const auto buttonArea = editor->getLocalArea (&button, button.getLocalBounds().toFloat());
+        const auto boxArea = box.getBounds().toFloat().transformedBy (box.getTransform());
+        const float scale = static_cast<float> (editor->getWidth()) / PlateEditor::designWidth;
+
+        EXPECT_TRUE (editor->getLocalBounds().toFloat().contains (boxArea))
+            << where << ": " << boxArea.toString() << " in " << editor->getLocalBounds().toString();
+        EXPECT_FALSE (boxArea.intersects (buttonArea))
+            << where << ": " << boxArea.toString() << " covers " << buttonArea.toString();
+
+        // The arrow is the only part of the box's outline that reaches out to its edge: two design pixels
+        // away from the button the box is solid at the button's middle and empty a few pixels to either side.
+        const float away = 2.0f * scale, aside = 5.0f * scale;
+        juce::Point<float> tip, along;
+        if (buttonArea.getBottom() <= boxArea.getY())
+            tip = { buttonArea.getCentreX(), buttonArea.getBottom() + away }, along = { aside, 0.0f };
+        else if (buttonArea.getY() >= boxArea.getBottom())
+            tip = { buttonArea.getCentreX(), buttonArea.getY() - away }, along = { aside, 0.0f };
+        else if (buttonArea.getRight() <= boxArea.getX())
+            tip = { buttonArea.getRight() + away, buttonArea.getCentreY() }, along = { 0.0f, aside };
+        else
+            tip = { buttonArea.getX() - away, buttonArea.getCentreY() }, along = { 0.0f, aside };
+
+        const auto solid = [&] (juce::Point<float> inEditor)
+        {
+            const auto local = box.getLocalPoint (editor.get(), inEditor);
+            return box.hitTest (juce::roundToInt (local.x), juce::roundToInt (local.y));
+        };
+        EXPECT_TRUE (solid (tip)) << where << ": no arrow at " << tip.toString();
+        EXPECT_FALSE (solid (tip - along)) << where << ": the box reaches the button beside the arrow";
+        EXPECT_FALSE (solid (tip + along)) << where << ": the box reaches the button beside the arrow";
+
+        // The panel scales with the window like everything else in it.
+        if (auto* panel = panelIn (box))
+        {
+            const auto panelArea = editor->getLocalArea (panel, panel->getLocalBounds().toFloat());
+            EXPECT_NEAR (panelArea.getWidth(), AboutPanel::panelWidth * scale, 0.01f) << where;
+            EXPECT_NEAR (panelArea.getHeight(), AboutPanel::panelHeight * scale, 0.01f) << where;
+        }
+        else
+        {
+            ADD_FAILURE() << where << ": no panel in the box";
+        }
+    }
 };
 
 TEST_F (AboutBoxTest, TheBoxOpensInTheSkinOfTheWindowAndFollowsASkinChange)
@@ -302,6 +367,7 @@ TEST_F (AboutBoxTest, TheBoxOpensInTheSkinOfTheWindowAndFollowsASkinChange)
         ASSERT_NE (panel, nullptr);
         EXPECT_EQ (panel->titleLabel.findColour (juce::Label::textColourId), theme.textStrong) << themeId;
         EXPECT_EQ (panel->descriptionLabel.findColour (juce::Label::textColourId), theme.text) << themeId;
+        EXPECT_LE (test::colourDistance (frameColour (*box), theme.surface), 2) << themeId;
         closeBox (*box);
     }
 
@@ -311,7 +377,34 @@ TEST_F (AboutBoxTest, TheBoxOpensInTheSkinOfTheWindowAndFollowsASkinChange)
     pumpMessages();
     EXPECT_EQ (panelIn (*box)->titleLabel.findColour (juce::Label::textColourId),
                kovo_ui::findTheme ("kovoSteel").textStrong);
+    EXPECT_LE (test::colourDistance (frameColour (*box), kovo_ui::findTheme ("kovoSteel").surface), 2);
     test::snapshot (*editor, "about-box");
+}
+
+TEST_F (AboutBoxTest, TheBoxOpensBesideTheHelpButtonAtEveryZoom)
+{
+    openEditor();
+    showOnDesktop();
+
+    for (const auto* themeId : { "kovoSteel", "neonGrid86" })
+    {
+        access().setTheme (themeId);
+        for (size_t step = 0; step < PlateEditor::zoomSteps.size(); ++step)
+        {
+            const double zoom = PlateEditor::zoomSteps[step];
+            zoomTo (step);
+            auto* box = openBox();
+            ASSERT_NE (box, nullptr) << zoom;
+            pumpMessages();
+            expectBesideTheHelpButton (*box, juce::String (themeId) + " at zoom " + juce::String (zoom));
+
+            if (zoom == 0.7 || zoom == 1.0 || zoom == 2.0)
+                test::snapshot (*editor,
+                                "about-box-" + juce::String (themeId) + "-zoom-"
+                                    + juce::String (juce::roundToInt (zoom * 100)));
+            closeBox (*box);
+        }
+    }
 }
 
 TEST_F (AboutBoxTest, TheBoxStaysAtTheHelpButtonWhileZooming)
@@ -321,19 +414,20 @@ TEST_F (AboutBoxTest, TheBoxStaysAtTheHelpButtonWhileZooming)
     juce::Component::SafePointer<juce::CallOutBox> box (openBox());
     ASSERT_NE (box.getComponent(), nullptr);
 
-    for (double zoom : { 1.0, 1.5, 0.7, 2.0 })
+    for (const size_t step : { 2, 5, 0, 4, 1, 3 })
     {
-        editor->setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
+        zoomTo (step);
         pumpMessages();
         ASSERT_NE (box.getComponent(), nullptr);
-
-        // The box stays inside the window and at the button, wherever the zoom puts the button.
-        const auto button = helpArea();
-        const auto bounds = box->getBounds();
-        EXPECT_TRUE (editor->getLocalBounds().contains (bounds)) << zoom;
-        EXPECT_TRUE (bounds.expanded (6).intersects (button))
-            << zoom << ": " << bounds.toString() << " vs " << button.toString();
+        expectBesideTheHelpButton (
+            *box, "zoomed to " + juce::String (PlateEditor::zoomSteps[step]) + " while open");
     }
+
+    // A size between the steps, as the window's corner gives it.
+    editor->setSize (1131, juce::roundToInt (1131 * 0.782));
+    pumpMessages();
+    ASSERT_NE (box.getComponent(), nullptr);
+    expectBesideTheHelpButton (*box, "resized to 1131 px while open");
 
     // Closing the window with the box open leaves nothing behind.
     closeEditor();
