@@ -1,6 +1,7 @@
 #include "editor/PlateEditor.h"
 
 #include "editor/ColourContrast.h"
+#include "editor/PanelSurface.h"
 #include "editor/PlateThumbnail.h"
 
 #include <cmath>
@@ -64,7 +65,6 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
     , processor (p)
     , themeSettings { &p.apvts, productName, defaultThemeId }
     , lookAndFeel (readOpeningTheme (p, themeSettings))
-    , tooltipWindow (this, 600)
     , zoomSettings { &p.apvts, productName, {} }
     , plateView (p.apvts)
     , presetStore (p, productName)
@@ -218,7 +218,7 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
     const auto children = getChildren(); // a copy: moving a child changes the list
     for (auto* child : children)
     {
-        if (child == &canvas || child == &tooltipWindow)
+        if (child == &canvas)
             continue;
         canvas.addAndMakeVisible (child);
     }
@@ -245,12 +245,15 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
 
     disableClickFocus (*this);
     sendLookAndFeelChange();
+    addMouseListener (&pointerWatcher, true);
     startTimer (100);
 }
 
 PlateEditor::~PlateEditor()
 {
     stopTimer();
+    removeMouseListener (&pointerWatcher);
+    tooltipWindow.reset();
 
     if (getWidth() > 0)
         zoomSettings.setEditorZoom (getWidth() / static_cast<double> (designWidth));
@@ -475,13 +478,50 @@ void PlateEditor::layoutKnobRow (std::unique_ptr<Knob>* knobs, juce::Rectangle<i
 }
 
 //======================================================================================================================
+void PlateEditor::PointerWatcher::mouseEnter (const juce::MouseEvent&)
+{
+    if (!editor.tooltipWindow.has_value())
+        editor.tooltipWindow.emplace (&editor, 600);
+}
+
+void PlateEditor::PointerWatcher::mouseExit (const juce::MouseEvent& event)
+{
+    // Going from one child to the next leaves one and enters the other: only leaving the window counts.
+    if (!editor.getScreenBounds().contains (event.getScreenPosition()))
+        editor.tooltipWindow.reset();
+}
+
+//======================================================================================================================
 void PlateEditor::paint (juce::Graphics& g)
+{
+    const auto& t = kovo_ui::themeFor (*this);
+    if (getWidth() <= 0)
+    {
+        g.fillAll (t.background);
+        return;
+    }
+
+    // The animated views repaint small areas many times a second, and this is drawn beneath each of them.
+    PaintCache::Key key { PaintCache::keyOf (t.background), PaintCache::keyOf (t.header),
+                          PaintCache::keyOf (t.outline),    PaintCache::keyOf (t.surface),
+                          PaintCache::keyOf (t.accent),     focusedBand,
+                          linkToggle.getToggleState(),      activePlateCount };
+    if (focusedBand >= 0 && focusedBand < 4)
+        key.push_back (PaintCache::keyOf (t.bandAccents[static_cast<size_t> (focusedBand)]));
+    for (const auto& bounds : thumbnailBounds)
+        key.insert (key.end(), { bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight() });
+    for (const auto& bounds : panelBounds)
+        key.insert (key.end(), { bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight() });
+
+    backgroundCache.paint (g, getLocalBounds(), std::move (key), true,
+                           [this] (juce::Graphics& cached) { drawBackground (cached); });
+}
+
+void PlateEditor::drawBackground (juce::Graphics& g) const
 {
     const auto& t = kovo_ui::themeFor (*this);
 
     g.fillAll (t.background);
-    if (getWidth() <= 0)
-        return;
     g.addTransform (juce::AffineTransform::scale (static_cast<float> (getWidth()) / designWidth));
 
     g.setColour (t.header);
@@ -517,12 +557,7 @@ void PlateEditor::paint (juce::Graphics& g)
 void PlateEditor::drawPanel (juce::Graphics& g, juce::Rectangle<int> bounds) const
 {
     const auto& t = kovo_ui::themeFor (*this);
-    const auto area = bounds.toFloat();
-    g.setColour (t.surface);
-    g.fillRoundedRectangle (area, 6.0f);
-    g.setColour (t.outline);
-    g.drawRoundedRectangle (area.getX() + 0.5f, area.getY() + 0.5f, std::max (0.0f, area.getWidth() - 1.0f),
-                            std::max (0.0f, area.getHeight() - 1.0f), 6.0f, 1.0f);
+    drawPanelSurface (g, bounds.toFloat(), t.surface, t.outline, 6.0f);
 }
 
 juce::Rectangle<int> PlateEditor::designAreaInWindow (juce::Rectangle<int> designArea) const

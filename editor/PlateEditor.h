@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorSettings.h"
+#include "editor/PaintCache.h"
 #include "editor/PlateThumbnail.h"
 #include "editor/PlateView.h"
 #include "editor/SpectrumAnalyzer.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace brevaro
@@ -78,6 +80,7 @@ private:
     void addSectionLabel (juce::Label& label, const juce::String& text);
     void applyThemeColours();
     void drawPanel (juce::Graphics& g, juce::Rectangle<int> bounds) const;
+    void drawBackground (juce::Graphics& g) const;
     juce::Rectangle<int> designAreaInWindow (juce::Rectangle<int> designArea) const;
     void repaintDesignArea (juce::Rectangle<int> designArea);
     static void layoutKnobRow (std::unique_ptr<Knob>* knobs, juce::Rectangle<int> area, int first, int count);
@@ -113,7 +116,21 @@ private:
     BrevaroProcessor& processor;
     EditorSettings themeSettings;
     kovo_ui::KovoLookAndFeel lookAndFeel;
-    juce::TooltipWindow tooltipWindow;
+    // Made when the pointer comes over the window and dropped when it leaves: a tooltip window asks where the
+    // pointer is several times a second, each time a round trip to the display server, also while nobody
+    // looks at the window.
+    std::optional<juce::TooltipWindow> tooltipWindow;
+    struct PointerWatcher : juce::MouseListener
+    {
+        explicit PointerWatcher (PlateEditor& e)
+            : editor (e)
+        {
+        }
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent& event) override;
+        PlateEditor& editor;
+    };
+    PointerWatcher pointerWatcher { *this };
     juce::Component canvas;
     EditorSettings zoomSettings;
     PlateView plateView;
@@ -148,6 +165,7 @@ private:
     juce::Rectangle<int> thumbnailBounds[4];
     int focusedBand = -1;
     int activePlateCount = 4;
+    PaintCache backgroundCache;
     bool applyingLinkedChange = false;
     int linkedKnobGesture = -1; ///< the kind (0 to 2) of the focused knob the user is turning, else -1
     std::unique_ptr<ContextMenuCatcher> contextMenuCatcher;
@@ -401,6 +419,8 @@ public:
     SpectrumAnalyzer analyzer; ///< the output spectrum
 
 private:
+    PaintCache surfaceCache;
+
     // Declared last, so that they are destroyed before the buttons they bind.
     juce::AudioProcessorValueTreeState::ButtonAttachment sidechainAttachment;
     juce::AudioProcessorValueTreeState::ButtonAttachment midiAttachment;

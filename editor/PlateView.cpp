@@ -62,6 +62,7 @@ PlateView::PlateView (juce::AudioProcessorValueTreeState& state)
     setDescription ("Drag the driver, stereo pickup, and water pool handles across the plate");
     setTooltip ("Place the water pool on the plate - modes that move a lot under the pool bend the most.");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setOpaque (true);
 
     if (auto* parameter = apvts.getParameter (parameterId (ParameterIndex::decay)))
     {
@@ -409,9 +410,30 @@ void PlateView::endLinkedGestures()
     linkedGesturesActive = false;
 }
 
+bool PlateView::isShowingForAnimation()
+{
+    // Whether the window is minimised is a round trip to the display server on Linux: asked on every tick it
+    // would cost more than the animation. Visibility up to the window is checked on every tick, the whole
+    // question again every half second and whenever the view comes back.
+    for (const auto* c = static_cast<const juce::Component*> (this); c != nullptr;
+         c = c->getParentComponent())
+        if (!c->isVisible() || (c->getParentComponent() == nullptr && c->getPeer() == nullptr))
+        {
+            ticksUntilShowingCheck = 0;
+            return false;
+        }
+
+    if (--ticksUntilShowingCheck <= 0)
+    {
+        windowShowing = isShowing();
+        ticksUntilShowingCheck = windowShowing ? ticksBetweenShowingChecks : 0;
+    }
+    return windowShowing;
+}
+
 void PlateView::timerCallback()
 {
-    if (!isShowing())
+    if (!isShowingForAnimation())
         return;
 
     sheenPhase = std::fmod (sheenPhase + 0.012f, twoPi);
@@ -447,6 +469,40 @@ float PlateView::sheenCentre (juce::Rectangle<float> r) const
         + 3.0f * wobbleAmount * std::sin (wobblePhase);
 }
 
+float PlateView::sheenHalfWidth (juce::Rectangle<float> r) const
+{
+    return r.getWidth()
+        * (0.22f + 0.95f * plateMaterial (material).sheen
+           + 0.1f * (1.0f - std::clamp (stiffness, 0.0f, 1.0f)));
+}
+
+float PlateView::sheenRepaintDistance (const juce::ColourGradient& band, juce::Rectangle<float> r,
+                                       float halfWidth)
+{
+    // The band is white at a low alpha spread over most of the plate: moved by one pixel it changes no
+    // pixel by more than a small fraction of one step of colour. Its steepest alpha slope along the band,
+    // times how fast a sideways move travels along it (the band runs from (c - hw, top) to (c + hw,
+    // top + h / 4)), gives the change per pixel moved; over black, the worst case, one unit of alpha is 255
+    // steps.
+    double steepest = 0.0;
+    for (int i = 1; i < band.getNumColours(); ++i)
+    {
+        const double along = band.getColourPosition (i) - band.getColourPosition (i - 1);
+        if (along > 0.0)
+            steepest = std::max (steepest,
+                                 std::abs (static_cast<double> (band.getColour (i).getFloatAlpha())
+                                           - band.getColour (i - 1).getFloatAlpha())
+                                     / along);
+    }
+    const double dx = 2.0 * halfWidth, dy = 0.25 * r.getHeight();
+    const double length2 = dx * dx + dy * dy;
+    const double stepsPerPixel = length2 > 0.0 ? 255.0 * steepest * dx / length2 : 0.0;
+    const double widest = std::max (1.0f, r.getWidth());
+    if (!(stepsPerPixel > 0.0) || !std::isfinite (stepsPerPixel))
+        return static_cast<float> (widest);
+    return static_cast<float> (std::clamp (0.5 / stepsPerPixel, 1.0, widest));
+}
+
 float PlateView::levelLineEnd() const
 {
     // The level line runs to the right of the pool, or to the left where the plate ends too soon.
@@ -455,10 +511,9 @@ float PlateView::levelLineEnd() const
 
 void PlateView::repaintWhatMoved()
 {
-    // The sheen is a faint, wide gradient: a shift of a couple of pixels changes no pixel by as much as one
-    // step of colour, so the plate is drawn again when the sheen has moved that far. The pool's blob and the
-    // orbit dots are sharp: they are drawn whenever they move at all, and only where they can be.
-    constexpr float sheenStep = 2.0f;
+    // The sheen is drawn again once it has moved far enough to change some pixel by half a step of colour
+    // (see sheenRepaintDistance). The pool's blob and the orbit dots are sharp: they are drawn whenever they
+    // move at all, and only where they can be.
     constexpr float sharpStep = 0.05f;
     const auto r = plateBounds();
     const auto repaintArea
@@ -537,6 +592,7 @@ void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
         = juce::ColourGradient (background.brighter (0.45f).withAlpha (0.12f * metal.highlight),
                                 r.getTopLeft(), background.withAlpha (0.0f), r.getBottomRight(), false);
     sheenFill = sheenBandStops (material, stiffness, r.getTopLeft(), r.getBottomRight());
+    sheenStep = sheenRepaintDistance (sheenFill, r, sheenHalfWidth (r));
 
     juce::Path brushLines;
     for (float x = r.getX() + 2.0f; x < r.getX() + r.getWidth(); x += 1.7f)
@@ -637,7 +693,10 @@ void PlateView::renderLayers (juce::Rectangle<float> r, float scale, const kovo_
 
 void PlateView::paint (juce::Graphics& g)
 {
+    // The view lies on its panel's plain surface and paints it itself: the window then draws nothing beneath
+    // the view's many small animated repaints.
     const auto& theme = kovo_ui::themeFor (*this);
+    g.fillAll (theme.surface);
     const auto r = plateBounds();
     if (r.getWidth() <= 0.0f || r.getHeight() <= 0.0f)
         return;
@@ -647,7 +706,6 @@ void PlateView::paint (juce::Graphics& g)
         rebuildFace (r, theme.background);
 
     const auto& metal = plateMaterial (material);
-    const float s = std::clamp (stiffness, 0.0f, 1.0f);
     const auto ink = inkForMetal (plateBaseColour (material));
 
     // The glow grows with the plate's decay time on a log scale up to the longest the parameters allow.
@@ -671,7 +729,7 @@ void PlateView::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState clipToPlate (g);
         g.reduceClipRegion (outline);
         const float centre = sheenCentre (r);
-        const float halfWidth = r.getWidth() * (0.22f + 0.95f * metal.sheen + 0.1f * (1.0f - s));
+        const float halfWidth = sheenHalfWidth (r);
         sheenFill.point1 = { centre - halfWidth, r.getY() };
         sheenFill.point2 = { centre + halfWidth, r.getY() + 0.25f * r.getHeight() };
         g.setGradientFill (sheenFill);

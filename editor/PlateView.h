@@ -83,6 +83,11 @@ public:
     /** How many timer ticks asked for a frame: only those in which something visibly moved. */
     int getAnimationFrameCount() const noexcept { return animationFrames; }
 
+    /** How far the sheen band may move before a frame shows it: the distance that changes some pixel by half
+        a step of colour, at least one pixel and at most the plate's width. */
+    static float sheenRepaintDistance (const juce::ColourGradient& band, juce::Rectangle<float> plate,
+                                       float halfWidth);
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -132,6 +137,8 @@ private:
     void endDrag();
     void startAnimation();
     float sheenCentre (juce::Rectangle<float> r) const;
+    float sheenHalfWidth (juce::Rectangle<float> r) const;
+    bool isShowingForAnimation();
     void repaintWhatMoved();
     float levelLineEnd() const;
     void onStiffnessChanged (float value);
@@ -185,6 +192,10 @@ private:
     };
     PaintedMotion painted { std::numeric_limits<float>::infinity(), 0.0f, 0.0f, 0.0f };
     int animationFrames = 0;
+    float sheenStep = 1.0f;
+    static constexpr int ticksBetweenShowingChecks = 15;
+    int ticksUntilShowingCheck = 0;
+    bool windowShowing = false;
 
     // The face drawing, keyed on exactly what it is drawn from. The texture depends on neither the theme nor
     // the stiffness, so it has its own, narrower key: a stiffness automation must not re-render it.

@@ -1,3 +1,4 @@
+#include "editor/PanelSurface.h"
 #include "editor/PlateEditor.h"
 
 #include "kovo_ui/KovoLookAndFeel.h"
@@ -166,18 +167,20 @@ void PlateEditor::SidechainPanel::refreshControls()
 
 void PlateEditor::SidechainPanel::paint (juce::Graphics& g)
 {
+    // The analyser and the pump bars repaint parts of this panel many times a second.
     const auto& theme = kovo_ui::themeFor (*this);
-    const float w = static_cast<float> (getWidth());
-    const float h = static_cast<float> (getHeight());
-
-    g.setColour (theme.surface);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
-    g.setColour (theme.outline);
-    g.drawRoundedRectangle (0.5f, 0.5f, std::max (0.0f, w - 1.0f), std::max (0.0f, h - 1.0f), 6.0f, 1.0f);
-
-    g.setColour (theme.text);
-    g.setFont (kovo_ui::themeFontFor (*this, 10.5f));
-    g.drawText ("SIDECHAIN", 12, 5, 150, 16, juce::Justification::centredLeft, true);
+    surfaceCache.paint (
+        g, getLocalBounds(),
+        { PaintCache::keyOf (theme.surface), PaintCache::keyOf (theme.outline),
+          PaintCache::keyOf (theme.text), theme.fontName.hashCode64() },
+        false,
+        [this, &theme] (juce::Graphics& cached)
+        {
+            drawPanelSurface (cached, getLocalBounds().toFloat(), theme.surface, theme.outline, 6.0f);
+            cached.setColour (theme.text);
+            cached.setFont (kovo_ui::themeFontFor (*this, 10.5f));
+            cached.drawText ("SIDECHAIN", 12, 5, 150, 16, juce::Justification::centredLeft, true);
+        });
 }
 
 void PlateEditor::SidechainPanel::resized()

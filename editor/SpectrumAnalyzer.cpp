@@ -1,6 +1,7 @@
 #include "editor/SpectrumAnalyzer.h"
 
 #include "editor/ColourContrast.h"
+#include "editor/PanelSurface.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 
 #include <algorithm>
@@ -55,7 +56,9 @@ SpectrumAnalyzer::SpectrumAnalyzer (BrevaroProcessor& processorToShow)
     setTooltip ("Live output spectrum (post-processing). Lows are on the left, highs are on the right, and "
                 "height shows level from -90 to 0 dB with left and right combined. The upper line holds each "
                 "peak briefly, then falls.");
-    setOpaque (false);
+    // It lies on the sidechain panel's plain surface and paints the corners around its frame itself, so the
+    // panel and the window draw nothing beneath its thirty frames a second.
+    setOpaque (true);
     startTimer (timerIntervalMs);
 }
 
@@ -215,23 +218,13 @@ void SpectrumAnalyzer::timerCallback()
     step (juce::Time::getMillisecondCounterHiRes());
 }
 
-void SpectrumAnalyzer::paint (juce::Graphics& g)
+void SpectrumAnalyzer::drawGrid (juce::Graphics& g, const kovo_ui::Theme& theme,
+                                 juce::Colour labelColour) const
 {
-    const auto& theme = kovo_ui::themeFor (*this);
-    const float w = static_cast<float> (getWidth());
-    const float h = static_cast<float> (getHeight());
-
-    g.setColour (theme.background);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
-    g.setColour (theme.outline);
-    g.drawRoundedRectangle (0.5f, 0.5f, std::max (0.0f, w - 1.0f), std::max (0.0f, h - 1.0f), 4.0f, 1.0f);
+    g.fillAll (theme.surface);
+    drawPanelSurface (g, getLocalBounds().toFloat(), theme.background, theme.outline, 4.0f);
 
     const auto plot = getPlotArea();
-    const auto labelColour
-        = pickContrastingColour (theme.background, 4.5, theme.backgroundTextDim, { theme.backgroundText });
-    const auto curveColour = pickContrastingColour (theme.background, 3.0, theme.accent,
-                                                    { theme.accent2, theme.backgroundText });
-
     g.setFont (kovo_ui::themeFontFor (*this, 8.5f));
 
     for (const auto& mark : gridMarks)
@@ -259,6 +252,25 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     g.setColour (theme.backgroundText);
     g.setFont (kovo_ui::themeFontFor (*this, 9.0f));
     g.drawText ("OUTPUT", 6, 2, 120, 12, juce::Justification::left, true);
+}
+
+void SpectrumAnalyzer::paint (juce::Graphics& g)
+{
+    const auto& theme = kovo_ui::themeFor (*this);
+    const auto plot = getPlotArea();
+    const auto labelColour
+        = pickContrastingColour (theme.background, 4.5, theme.backgroundTextDim, { theme.backgroundText });
+    const auto curveColour = pickContrastingColour (theme.background, 3.0, theme.accent,
+                                                    { theme.accent2, theme.backgroundText });
+
+    // The frame, grid and labels change only with the skin, the size and the sample rate; the curve moves on
+    // every tick.
+    gridCache.paint (g, getLocalBounds(),
+                     { PaintCache::keyOf (theme.surface), PaintCache::keyOf (theme.background),
+                       PaintCache::keyOf (theme.outline), PaintCache::keyOf (labelColour),
+                       PaintCache::keyOf (theme.backgroundText), theme.fontName.hashCode64(),
+                       PaintCache::keyOf (scaleLogRatio) },
+                     true, [&] (juce::Graphics& cached) { drawGrid (cached, theme, labelColour); });
 
     const auto pointX = [&plot] (int band)
     { return plot.getX() + plot.getWidth() * static_cast<float> (band) / static_cast<float> (numBands - 1); };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PaintCache.h"
+#include "kovo_ui/Theme.h"
 #include "processor/BrevaroProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -72,6 +74,7 @@ private:
     void setSampleRate (double sampleRate) noexcept;
     void transform (const float* block, float* work) noexcept;
     void analyse() noexcept;
+    void drawGrid (juce::Graphics& g, const kovo_ui::Theme& theme, juce::Colour labelColour) const;
 
     BrevaroProcessor& processor;
     juce::dsp::FFT fft { fftOrder };
@@ -98,6 +101,7 @@ private:
     juce::Path curvePath;
     juce::Path fillPath;
     juce::Path peakPath;
+    PaintCache gridCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyzer)
 };

@@ -60,6 +60,10 @@ struct PlateEditorTestAccess
     kovo_ui::PresetStore& presetStore() const { return editor.presetStore; }
     PlateEditor::SidechainPanel* sidechainPanel() const { return editor.sidechainPanel.get(); }
     juce::Component* aboutBox() const { return editor.aboutBox.getComponent(); }
+    juce::TooltipWindow* tooltipWindow() const
+    {
+        return editor.tooltipWindow.has_value() ? &*editor.tooltipWindow : nullptr;
+    }
     void useUpdateChecker (UpdateChecker& checker) const { editor.updateChecker = &checker; }
 
     // Thumbnails, the focused band, LINK PLATES, crossovers and the plate count.
@@ -181,6 +185,18 @@ public:
     kovo_ui::KovoLookAndFeel lookAndFeel { kovo_ui::fallbackTheme() };
     juce::Component window;
 };
+
+/** The largest colourDistance between the pixels of two images of one size (256 when the sizes differ). */
+inline int imageDistance (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            largest = std::max (largest, colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)));
+    return largest;
+}
 
 /** A processor and its window, with the user's folders redirected; the editor is made by the product's own
     factory, as the plug-in makes it. Tests that need a display put the window on the desktop with

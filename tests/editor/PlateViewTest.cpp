@@ -150,11 +150,12 @@ TEST_F (PlateViewTest, ViewTooSmallForItsMarginsHasNoPlateAndDragsWriteNothing)
         EXPECT_EQ (value ("band1DriverX"), before);
         EXPECT_TRUE (std::isfinite (value ("band1DriverY")));
 
-        // Painting an empty plate draws nothing at all, not even the handles.
+        // Painting an empty plate draws nothing but the panel's surface, not even the handles.
+        const auto surface = kovo_ui::themeFor (view).surface;
         const auto image = render();
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
+                ASSERT_EQ (image.getPixelAt (x, y), surface) << x << ", " << y;
     }
 }
 
@@ -616,11 +617,26 @@ TEST_F (ShownPlateViewTest, FramesAreDrawnWhenSomethingVisiblyMovedOnly)
         return view.getAnimationFrameCount() - before;
     };
 
-    // At rest only the sheen sweeps, a fraction of a pixel per tick: a frame every few ticks shows it.
-    render();
-    const int restingFrames = run (200);
-    EXPECT_GT (restingFrames, 10);
-    EXPECT_LT (restingFrames, 100);
+    // At rest only the faint sheen sweeps, about a pixel per tick: a frame comes only once the sweep would
+    // change some pixel by a step of colour, so what shows never differs from the exact picture by more than
+    // that one step.
+    auto shown = render();
+    int restingFrames = 0, largestDifference = 0;
+    for (int tick = 0; tick < 200; ++tick)
+    {
+        const int frames = view.getAnimationFrameCount();
+        view.timerCallback();
+        const auto exact = render();
+        if (view.getAnimationFrameCount() != frames)
+        {
+            ++restingFrames;
+            shown = exact;
+        }
+        largestDifference = std::max (largestDifference, test::imageDistance (shown, exact));
+    }
+    EXPECT_LE (largestDifference, 1);
+    EXPECT_GE (restingFrames, 2);
+    EXPECT_LE (restingFrames, 20);
 
     // The pool's blob and the orbit dots follow the engine on every tick that moves them.
     float phase = 0.0f;

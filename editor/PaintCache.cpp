@@ -1,0 +1,76 @@
+#include "PaintCache.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace brevaro
+{
+
+juce::int64 PaintCache::keyOf (float value) noexcept
+{
+    juce::uint32 bits = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return static_cast<juce::int64> (bits);
+}
+
+void PaintCache::clear()
+{
+    image = {};
+    cachedKey.clear();
+}
+
+void PaintCache::paint (juce::Graphics& g, juce::Rectangle<int> area, Key key, bool opaque,
+                        const std::function<void (juce::Graphics&)>& draw)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (area.isEmpty() || !(scale > 0.0f) || !std::isfinite (scale))
+    {
+        draw (g);
+        return;
+    }
+
+    const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
+    if (image.isNull() || image.getFormat() != format || scale != cachedScale || area != cachedArea
+        || key != cachedKey)
+    {
+        image = juce::Image (
+            format, std::max (1, static_cast<int> (std::ceil (static_cast<float> (area.getWidth()) * scale))),
+            std::max (1, static_cast<int> (std::ceil (static_cast<float> (area.getHeight()) * scale))),
+            !opaque);
+        {
+            juce::Graphics cached (image);
+            cached.addTransform (juce::AffineTransform::translation (static_cast<float> (-area.getX()),
+                                                                     static_cast<float> (-area.getY()))
+                                     .scaled (scale));
+            draw (cached);
+        }
+        cachedKey = std::move (key);
+        cachedArea = area;
+        cachedScale = scale;
+        ++renders;
+    }
+
+    // Copied in tiles, only those the repaint touches: the renderer clips a copy by building an outline of
+    // the whole image, which for a window-sized picture under a small animated area costs more than the
+    // pixels themselves. Where the component does not start on a whole pixel (a child of a zoomed canvas),
+    // the pixels go to the nearest whole one rather than being resampled: the shift is under half a pixel.
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    const auto toArea = juce::AffineTransform::scale (1.0f / scale)
+                            .translated (static_cast<float> (area.getX()), static_cast<float> (area.getY()));
+    for (int y = 0; y < image.getHeight(); y += tileSize)
+        for (int x = 0; x < image.getWidth(); x += tileSize)
+        {
+            const juce::Rectangle<int> tile (x, y, std::min (tileSize, image.getWidth() - x),
+                                             std::min (tileSize, image.getHeight() - y));
+            if (g.getInternalContext().clipRegionIntersects (
+                    tile.toFloat().transformedBy (toArea).getSmallestIntegerContainer()))
+                g.drawImageTransformed (
+                    image.getClippedImage (tile),
+                    juce::AffineTransform::translation (static_cast<float> (x), static_cast<float> (y))
+                        .followedBy (toArea));
+        }
+}
+
+} // namespace brevaro

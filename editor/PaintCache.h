@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace brevaro
+{
+
+/** A drawing that seldom changes, kept as pixels at the scale it is painted at: a panel's surface, outline,
+    labels and grid. Animated parts repaint small areas many times a second; each of those repaints then
+    copies the area's pixels instead of building the whole drawing again. */
+class PaintCache
+{
+public:
+    /** Everything the drawing depends on besides the area and the scale (colours, states, positions); the
+        drawing is made again whenever one of them differs from last time. */
+    using Key = std::vector<juce::int64>;
+
+    /** Draws `draw`'s picture of `area` (the painting component's coordinates) into g: the pixels kept from
+        last time when the key, the area and g's scale are those they were made for, else `draw` runs into
+        a new image that is kept. An opaque drawing is kept without an alpha channel. */
+    void paint (juce::Graphics& g, juce::Rectangle<int> area, Key key, bool opaque,
+                const std::function<void (juce::Graphics&)>& draw);
+
+    /** Forgets the pixels: the next paint draws again. */
+    void clear();
+
+    /** How often the drawing was made, for tests and benchmarks. */
+    int getRenderCount() const noexcept { return renders; }
+
+    /** A colour as a key entry. */
+    static juce::int64 keyOf (juce::Colour colour) noexcept
+    {
+        return static_cast<juce::int64> (colour.getARGB());
+    }
+
+    /** A float as a key entry: exact, so a value that moved at all makes a new drawing. */
+    static juce::int64 keyOf (float value) noexcept;
+
+private:
+    static constexpr int tileSize = 64; // pixels of the image
+
+    juce::Image image;
+    Key cachedKey;
+    juce::Rectangle<int> cachedArea;
+    float cachedScale = 0.0f;
+    int renders = 0;
+};
+
+} // namespace brevaro
