@@ -19,11 +19,11 @@ void PaintCache::clear()
     cachedKey.clear();
 }
 
-void PaintCache::paint (juce::Graphics& g, juce::Rectangle<int> area, Key key, bool opaque,
+void PaintCache::paint (juce::Graphics& g, juce::Rectangle<float> area, Key key, bool opaque,
                         const std::function<void (juce::Graphics&)>& draw)
 {
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (area.isEmpty() || !(scale > 0.0f) || !std::isfinite (scale))
+    if (area.isEmpty() || !area.isFinite() || !(scale > 0.0f) || !std::isfinite (scale))
     {
         draw (g);
         return;
@@ -33,15 +33,16 @@ void PaintCache::paint (juce::Graphics& g, juce::Rectangle<int> area, Key key, b
     if (image.isNull() || image.getFormat() != format || scale != cachedScale || area != cachedArea
         || key != cachedKey)
     {
+        // The first pixel sits on the scale's pixel grid, so that the copy lands on whole pixels wherever the
+        // component itself does, and the drawing inside keeps its fractions exactly.
+        imageOrigin = { std::floor (area.getX() * scale) / scale, std::floor (area.getY() * scale) / scale };
         image = juce::Image (
-            format, std::max (1, static_cast<int> (std::ceil (static_cast<float> (area.getWidth()) * scale))),
-            std::max (1, static_cast<int> (std::ceil (static_cast<float> (area.getHeight()) * scale))),
-            !opaque);
+            format, std::max (1, static_cast<int> (std::ceil ((area.getRight() - imageOrigin.x) * scale))),
+            std::max (1, static_cast<int> (std::ceil ((area.getBottom() - imageOrigin.y) * scale))), !opaque);
         {
             juce::Graphics cached (image);
-            cached.addTransform (juce::AffineTransform::translation (static_cast<float> (-area.getX()),
-                                                                     static_cast<float> (-area.getY()))
-                                     .scaled (scale));
+            cached.addTransform (
+                juce::AffineTransform::translation (-imageOrigin.x, -imageOrigin.y).scaled (scale));
             draw (cached);
         }
         cachedKey = std::move (key);
@@ -57,8 +58,7 @@ void PaintCache::paint (juce::Graphics& g, juce::Rectangle<int> area, Key key, b
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setOpacity (1.0f);
-    const auto toArea = juce::AffineTransform::scale (1.0f / scale)
-                            .translated (static_cast<float> (area.getX()), static_cast<float> (area.getY()));
+    const auto toArea = juce::AffineTransform::scale (1.0f / scale).translated (imageOrigin);
     for (int y = 0; y < image.getHeight(); y += tileSize)
         for (int x = 0; x < image.getWidth(); x += tileSize)
         {

@@ -22,8 +22,14 @@ public:
     /** Draws `draw`'s picture of `area` (the painting component's coordinates) into g: the pixels kept from
         last time when the key, the area and g's scale are those they were made for, else `draw` runs into
         a new image that is kept. An opaque drawing is kept without an alpha channel. */
-    void paint (juce::Graphics& g, juce::Rectangle<int> area, Key key, bool opaque,
+    void paint (juce::Graphics& g, juce::Rectangle<float> area, Key key, bool opaque,
                 const std::function<void (juce::Graphics&)>& draw);
+
+    void paint (juce::Graphics& g, juce::Rectangle<int> area, Key key, bool opaque,
+                const std::function<void (juce::Graphics&)>& draw)
+    {
+        paint (g, area.toFloat(), std::move (key), opaque, draw);
+    }
 
     /** Forgets the pixels: the next paint draws again. */
     void clear();
@@ -45,7 +51,8 @@ private:
 
     juce::Image image;
     Key cachedKey;
-    juce::Rectangle<int> cachedArea;
+    juce::Rectangle<float> cachedArea;
+    juce::Point<float> imageOrigin; // where the image's first pixel lies, on the painted scale's pixel grid
     float cachedScale = 0.0f;
     int renders = 0;
 };

@@ -622,6 +622,7 @@ void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
 
 void PlateView::renderLayers (juce::Rectangle<float> r, float scale, const kovo_ui::Theme& theme, float glow)
 {
+    ++layersBuilds;
     layersFaceBuild = faceBuilds;
     layersScale = scale;
     layersGlow = glow;
@@ -696,7 +697,8 @@ void PlateView::paint (juce::Graphics& g)
     // The view lies on its panel's plain surface and paints it itself: the window then draws nothing beneath
     // the view's many small animated repaints.
     const auto& theme = kovo_ui::themeFor (*this);
-    g.fillAll (theme.surface);
+    g.setColour (theme.surface);
+    g.fillRect (getLocalBounds());
     const auto r = plateBounds();
     if (r.getWidth() <= 0.0f || r.getHeight() <= 0.0f)
         return;
@@ -720,24 +722,31 @@ void PlateView::paint (juce::Graphics& g)
         || theme.accent != layersAccent || theme.fontName != layersFont)
         renderLayers (r, scale, theme, glow);
 
-    const auto toLayer
-        = juce::AffineTransform::scale (1.0f / layersScale).translated (layerArea.getX(), layerArea.getY());
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (underSheen, toLayer);
-
-    {
-        juce::Graphics::ScopedSaveState clipToPlate (g);
-        g.reduceClipRegion (outline);
-        const float centre = sheenCentre (r);
-        const float halfWidth = sheenHalfWidth (r);
-        sheenFill.point1 = { centre - halfWidth, r.getY() };
-        sheenFill.point2 = { centre + halfWidth, r.getY() + 0.25f * r.getHeight() };
-        g.setGradientFill (sheenFill);
-        g.fillRect (r);
-    }
-
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (overSheen, toLayer);
+    // The metal with its sheen as one picture, drawn again only when the layers change or the sheen has moved
+    // a frame's worth (the timer decides that): the orbit dots and the pool's blob repaint small areas of the
+    // plate thirty times a second, and each then copies these pixels.
+    const float sheenAt = std::isfinite (painted.sheenCentre) ? painted.sheenCentre : sheenCentre (r);
+    plateCache.paint (g, layerArea,
+                      { layersBuilds, PaintCache::keyOf (sheenAt), PaintCache::keyOf (theme.surface) }, true,
+                      [&] (juce::Graphics& c)
+                      {
+                          c.fillAll (theme.surface);
+                          const auto toLayer = juce::AffineTransform::scale (1.0f / layersScale)
+                                                   .translated (layerArea.getX(), layerArea.getY());
+                          c.setOpacity (1.0f);
+                          c.drawImageTransformed (underSheen, toLayer);
+                          {
+                              juce::Graphics::ScopedSaveState clipToPlate (c);
+                              c.reduceClipRegion (outline);
+                              const float halfWidth = sheenHalfWidth (r);
+                              sheenFill.point1 = { sheenAt - halfWidth, r.getY() };
+                              sheenFill.point2 = { sheenAt + halfWidth, r.getY() + 0.25f * r.getHeight() };
+                              c.setGradientFill (sheenFill);
+                              c.fillRect (r);
+                          }
+                          c.setOpacity (1.0f);
+                          c.drawImageTransformed (overSheen, toLayer);
+                      });
 
     if (orbit > 0.0f)
     {
@@ -771,7 +780,6 @@ void PlateView::drawHandle (juce::Graphics& g, Handle handle, juce::Colour colou
                             juce::Colour ink)
 {
     const auto p = handlePosition (handle);
-    const auto box = squareAround (p, 7.0f);
 
     if (handle == draggedHandle)
     {
@@ -779,24 +787,54 @@ void PlateView::drawHandle (juce::Graphics& g, Handle handle, juce::Colour colou
         g.fillEllipse (squareAround (p, 12.0f));
     }
 
-    g.setColour (colour);
-    g.fillRect (box);
-    g.setColour (ink);
-    strokeBox (g, box, 1.6f);
+    drawLetteredBox (g, handle, p, colour, ink, 1.6f, darkInk, letter);
+}
 
-    g.setColour (darkInk);
-    drawBoldText (g, themeFont (*this, 9.5f), letter, box.toNearestInt(), juce::Justification::centred);
+void PlateView::drawLetteredBox (juce::Graphics& g, Handle handle, juce::Point<float> p, juce::Colour fill,
+                                 juce::Colour edge, float edgeThickness, juce::Colour letterColour,
+                                 const juce::String& letter)
+{
+    // Kept as pixels: laying out and outlining the bold letter is most of a handle's cost, and handles move
+    // only when dragged.
+    const auto font = themeFont (*this, 9.5f);
+    handleCaches[static_cast<size_t> (handle)].paint (
+        g, squareAround (p, 9.0f),
+        { PaintCache::keyOf (p.x), PaintCache::keyOf (p.y), PaintCache::keyOf (fill),
+          PaintCache::keyOf (edge), PaintCache::keyOf (edgeThickness), PaintCache::keyOf (letterColour),
+          letter.hashCode64(), font.getTypefaceName().hashCode64() },
+        false,
+        [&] (juce::Graphics& c)
+        {
+            const auto box = squareAround (p, 7.0f);
+            c.setColour (fill);
+            c.fillRect (box);
+            c.setColour (edge);
+            strokeBox (c, box, edgeThickness);
+            c.setColour (letterColour);
+            drawBoldText (c, font, letter, box.toNearestInt(), juce::Justification::centred);
+        });
 }
 
 void PlateView::drawOrbitRing (juce::Graphics& g, Handle handle, float phase, float amount, juce::Colour ink)
 {
     const auto p = handlePosition (handle);
-    const auto toPickup = juce::AffineTransform::translation (p);
+    const auto ringInk = ink.withAlpha (0.5f + 0.3f * amount);
 
-    g.setColour (ink.withAlpha (0.5f + 0.3f * amount));
-    g.fillPath (ringThick, toPickup);
-    g.setColour (pickupColour);
-    g.fillPath (ringThin, toPickup);
+    // The dashed ring as pixels: filling its many dash outlines on every frame would cost more than the rest
+    // of the frame, and only the dot moves.
+    ringCaches[handle == Handle::leftPickup ? 0 : 1].paint (
+        g, squareAround (p, ringRadius + 3.0f),
+        { PaintCache::keyOf (p.x), PaintCache::keyOf (p.y), PaintCache::keyOf (ringRadius),
+          PaintCache::keyOf (ringInk) },
+        false,
+        [&] (juce::Graphics& c)
+        {
+            const auto toPickup = juce::AffineTransform::translation (p);
+            c.setColour (ringInk);
+            c.fillPath (ringThick, toPickup);
+            c.setColour (pickupColour);
+            c.fillPath (ringThin, toPickup);
+        });
 
     const juce::Rectangle<float> dot (p.x + ringRadius * std::cos (phase) - 2.6f,
                                       p.y + ringRadius * std::sin (phase) - 2.6f, 5.2f, 5.2f);
@@ -848,13 +886,9 @@ void PlateView::drawWaterPool (juce::Graphics& g, juce::Rectangle<float> r, juce
         g.drawEllipse (left, top, diameter, diameter, 1.2f);
     }
 
-    g.setColour (waterColour.withAlpha (wet ? 1.0f : 0.3f));
-    g.fillRect (box);
-    g.setColour (wet ? ink : ink.withAlpha (static_cast<juce::uint8> (217)));
-    strokeBox (g, box, wet ? 1.6f : 1.4f);
-
-    g.setColour (wet ? darkInk : ink.withAlpha (static_cast<juce::uint8> (217)));
-    drawBoldText (g, themeFont (*this, 9.5f), "W", box.toNearestInt(), juce::Justification::centred);
+    drawLetteredBox (g, Handle::waterPool, p, waterColour.withAlpha (wet ? 1.0f : 0.3f),
+                     wet ? ink : ink.withAlpha (static_cast<juce::uint8> (217)), wet ? 1.6f : 1.4f,
+                     wet ? darkInk : ink.withAlpha (static_cast<juce::uint8> (217)), "W");
 }
 
 } // namespace brevaro

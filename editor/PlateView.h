@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PaintCache.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -147,6 +149,9 @@ private:
     void renderLayers (juce::Rectangle<float> r, float scale, const kovo_ui::Theme& theme, float glow);
     void drawHandle (juce::Graphics& g, Handle handle, juce::Colour colour, const juce::String& letter,
                      juce::Colour ink);
+    void drawLetteredBox (juce::Graphics& g, Handle handle, juce::Point<float> centre, juce::Colour fill,
+                          juce::Colour edge, float edgeThickness, juce::Colour letterColour,
+                          const juce::String& letter);
     void drawOrbitRing (juce::Graphics& g, Handle handle, float phase, float amount, juce::Colour ink);
     void drawWaterPool (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour waterColour,
                         juce::Colour ink);
@@ -218,7 +223,7 @@ private:
     // frame then blits two images instead of filling hundreds of brushed-line outlines.
     juce::Image underSheen, overSheen;
     juce::Rectangle<float> layerArea;
-    int layersFaceBuild = -1;
+    int layersFaceBuild = -1, layersBuilds = 0;
     float layersScale = 0.0f, layersGlow = -1.0f;
     juce::Colour layersAccent;
     juce::String layersFont;
@@ -226,6 +231,11 @@ private:
     // The orbit rings' dashed strokes around the origin, for the radius they were made for.
     juce::Path ringThin, ringThick;
     float ringRadius = -1.0f;
+
+    // Pixels kept at the painted scale: the plate with its sheen, each ring, each lettered handle.
+    PaintCache plateCache;
+    std::array<PaintCache, 2> ringCaches;
+    std::array<PaintCache, 5> handleCaches; // by Handle value
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlateView)
 };

@@ -49,7 +49,7 @@ TEST (PaintCache, ShowsWhatDrawingDirectlyShowsAtEveryScale)
             const auto kept = render (scale,
                                       [&] (juce::Graphics& g)
                                       {
-                                          cache.paint (g, { 0, 0, 100, 60 }, { 1 }, opaque,
+                                          cache.paint (g, juce::Rectangle<int> (0, 0, 100, 60), { 1 }, opaque,
                                                        [] (juce::Graphics& c)
                                                        { drawPicture (c, juce::Colours::darkgrey); });
                                       });
@@ -76,17 +76,17 @@ TEST (PaintCache, DrawsAgainOnlyWhenTheKeyTheAreaOrTheScaleChanged)
                        });
     };
 
-    paint (1.0f, { 0, 0, 100, 60 }, { 7, 1 }, juce::Colours::darkgrey);
+    paint (1.0f, juce::Rectangle<int> (0, 0, 100, 60), { 7, 1 }, juce::Colours::darkgrey);
     for (int i = 0; i < 5; ++i)
-        paint (1.0f, { 0, 0, 100, 60 }, { 7, 1 }, juce::Colours::darkgrey);
+        paint (1.0f, juce::Rectangle<int> (0, 0, 100, 60), { 7, 1 }, juce::Colours::darkgrey);
     EXPECT_EQ (draws, 1);
 
     // A new key shows the new drawing at once, not the kept one.
-    const auto green = paint (1.0f, { 0, 0, 100, 60 }, { 7, 2 }, juce::Colours::darkgreen);
+    const auto green = paint (1.0f, juce::Rectangle<int> (0, 0, 100, 60), { 7, 2 }, juce::Colours::darkgreen);
     EXPECT_EQ (draws, 2);
     EXPECT_EQ (green.getPixelAt (1, 58), juce::Colours::darkgreen);
 
-    paint (2.0f, { 0, 0, 100, 60 }, { 7, 2 }, juce::Colours::darkgreen);
+    paint (2.0f, juce::Rectangle<int> (0, 0, 100, 60), { 7, 2 }, juce::Colours::darkgreen);
     EXPECT_EQ (draws, 3);
     paint (2.0f, { 0, 0, 90, 60 }, { 7, 2 }, juce::Colours::darkgreen);
     EXPECT_EQ (draws, 4);
@@ -105,16 +105,13 @@ TEST (PaintCache, ARepaintOfASmallAreaTouchesOnlyThatArea)
     PaintCache cache;
     const auto draw = [] (juce::Graphics& c) { drawPicture (c, juce::Colours::darkgrey); };
     const auto full = render (1.0f,
-                              [&] (juce::Graphics& g) {
-                                  cache.paint (g, { 0, 0, 100, 60 }, {}, true, draw);
-                              });
+                              [&] (juce::Graphics& g)
+                              { cache.paint (g, juce::Rectangle<int> (0, 0, 100, 60), {}, true, draw); });
 
     const juce::Rectangle<int> small (66, 18, 9, 30);
     const auto part = render (
         1.0f,
-        [&] (juce::Graphics& g) {
-            cache.paint (g, { 0, 0, 100, 60 }, {}, true, draw);
-        },
+        [&] (juce::Graphics& g) { cache.paint (g, juce::Rectangle<int> (0, 0, 100, 60), {}, true, draw); },
         small);
     EXPECT_EQ (cache.getRenderCount(), 1);
     for (int y = 0; y < part.getHeight(); ++y)
@@ -133,7 +130,7 @@ TEST (PaintCache, AComponentOffAWholePixelIsCopiedSharpToTheNearestOne)
     {
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::translation (10.5f, 5.0f));
-        cache.paint (g, { 0, 0, 100, 60 }, {}, true,
+        cache.paint (g, juce::Rectangle<int> (0, 0, 100, 60), {}, true,
                      [] (juce::Graphics& c)
                      {
                          c.fillAll (juce::Colours::black);

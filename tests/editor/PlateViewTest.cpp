@@ -617,24 +617,29 @@ TEST_F (ShownPlateViewTest, FramesAreDrawnWhenSomethingVisiblyMovedOnly)
         return view.getAnimationFrameCount() - before;
     };
 
-    // At rest only the faint sheen sweeps, about a pixel per tick: a frame comes only once the sweep would
-    // change some pixel by a step of colour, so what shows never differs from the exact picture by more than
-    // that one step.
+    // At rest only the faint sheen sweeps, about a pixel per tick. A frame comes only once the sweep has
+    // gone far enough to change some pixel by half a step of colour: no frame jumps visibly from the one
+    // before, and a repaint between frames (an overlapping window, say) shows just what was shown.
     auto shown = render();
-    int restingFrames = 0, largestDifference = 0;
+    int restingFrames = 0, largestJump = 0, largestDrift = 0;
     for (int tick = 0; tick < 200; ++tick)
     {
         const int frames = view.getAnimationFrameCount();
         view.timerCallback();
-        const auto exact = render();
+        const auto now = render();
         if (view.getAnimationFrameCount() != frames)
         {
             ++restingFrames;
-            shown = exact;
+            largestJump = std::max (largestJump, test::imageDistance (shown, now));
+            shown = now;
         }
-        largestDifference = std::max (largestDifference, test::imageDistance (shown, exact));
+        else
+        {
+            largestDrift = std::max (largestDrift, test::imageDistance (shown, now));
+        }
     }
-    EXPECT_LE (largestDifference, 1);
+    EXPECT_LE (largestJump, 1);
+    EXPECT_EQ (largestDrift, 0);
     EXPECT_GE (restingFrames, 2);
     EXPECT_LE (restingFrames, 20);
 
