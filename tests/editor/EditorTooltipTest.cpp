@@ -17,10 +17,8 @@ class EditorTooltipTest : public test::EditorFixture
 protected:
     void SetUp() override
     {
-        if (!test::hasDisplay())
-            GTEST_SKIP() << "no X display (ctest runs this under xvfb-run)";
-        if (!input.isAvailable())
-            GTEST_SKIP() << "the X server's XTEST extension or libXtst is missing";
+        if (const auto* why = test::whyNoFakeUserInput (input))
+            GTEST_SKIP() << why;
 
         input.moveTo (outside);
         openEditor();

@@ -109,10 +109,8 @@ class FinishedWindowTest : public test::EditorFixture
 protected:
     void SetUp() override
     {
-        if (!test::hasDisplay())
-            GTEST_SKIP() << "no X display (ctest runs this under xvfb-run)";
-        if (!input.isAvailable())
-            GTEST_SKIP() << "the X server's XTEST extension or libXtst is missing";
+        if (const auto* why = test::whyNoFakeUserInput (input))
+            GTEST_SKIP() << why;
 
         test::switchEveryMotionOn (processor.apvts);
         player = std::make_unique<AudioPlayer> (processor);

@@ -96,10 +96,8 @@ class HostedWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!hasDisplay())
-            GTEST_SKIP() << "no X display: the plug-in's window needs one (ctest runs this under xvfb-run)";
-        if (!input.isAvailable())
-            GTEST_SKIP() << "the X server's XTEST extension or libXtst is missing";
+        if (const auto* why = whyNoFakeUserInput (input))
+            GTEST_SKIP() << why;
         ignoreXErrors();
 
         instance = createHostedInstance (formats, pluginBundle, error);

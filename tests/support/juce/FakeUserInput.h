@@ -124,4 +124,14 @@ private:
     FakeKey key = nullptr;
 };
 
+/** Why a test driving the X server's pointer and keyboard cannot run here, or nullptr when it can. */
+inline const char* whyNoFakeUserInput (const FakeUserInput& input)
+{
+    if (!hasDisplay())
+        return "no X display (ctest runs this under xvfb-run)";
+    if (!input.isAvailable())
+        return "the X server's XTEST extension or libXtst is missing";
+    return nullptr;
+}
+
 } // namespace brevaro::test
