@@ -15,12 +15,17 @@ PlateEditor::Knob::Knob (juce::AudioProcessorValueTreeState& state, const char* 
         attachment
             = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, state.undoManager);
 
-        // The parameters write every value to three decimals ("35.000"), more than a small box holds in a
-        // wide face and more than anyone reads off a knob; the box shows what the frequency texts show.
-        // Typed values still go through the parameter's own reading.
-        slider.textFromValueFunction
-            = [] (double value) { return formatShortNumber (static_cast<float> (value)); };
-        slider.updateText();
+        // The box shows the parameter's own text ("35.000 Hz") wherever the skin's face lets it fit whole. A
+        // wide face does not leave room for three decimals and a unit in 58 px; there the box writes the
+        // value as short as the frequency texts ("35 Hz") rather than squeeze or cut it. Typed values still
+        // go through the parameter's own reading, and hosts see the parameter's text either way.
+        slider.textFromValueFunction = [this, ownText = slider.textFromValueFunction] (double value)
+        {
+            auto text = ownText (value);
+            if (kovo_ui::fitsValueBox (slider, text + slider.getTextValueSuffix()))
+                return text;
+            return formatShortNumber (static_cast<float> (value));
+        };
     }
 
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -58,11 +63,15 @@ void PlateEditor::Knob::resized()
     const int h = std::min (compact ? 13 : 15, getHeight());
     label.setBounds (0, 0, getWidth(), h);
     slider.setBounds (0, h, getWidth(), getHeight() - h);
+    // The box's width decides which text fits it.
+    slider.updateText();
 }
 
 void PlateEditor::Knob::applyColours()
 {
     label.setColour (juce::Label::textColourId, kovo_ui::themeFor (*this).textStrong);
+    // A new skin may bring a face in which the value's text no longer fits, or fits again.
+    slider.updateText();
 }
 
 } // namespace brevaro

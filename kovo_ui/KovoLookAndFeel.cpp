@@ -7,6 +7,27 @@
 namespace kovo_ui
 {
 
+namespace
+{
+
+/** The width a slider's value box has for its text, inside its margins; a box not laid out yet is taken at
+    its slider's text-box width. */
+float valueBoxRoom (juce::Label& box, const juce::Slider& slider)
+{
+    const int width = box.getWidth() > 0 ? box.getWidth() : slider.getTextBoxWidth();
+    return static_cast<float> (width - box.getLookAndFeel().getLabelBorderSize (box).getLeftAndRight());
+}
+
+juce::Label* valueBoxOf (const juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
 KovoLookAndFeel::KovoLookAndFeel (Theme initialTheme)
     : theme (std::move (initialTheme))
 {
@@ -129,11 +150,11 @@ juce::Font KovoLookAndFeel::getLabelFont (juce::Label& label)
 {
     auto font = withThemeFace (label.getFont());
 
-    if (dynamic_cast<juce::Slider*> (label.getParentComponent()) == nullptr)
+    const auto* slider = dynamic_cast<juce::Slider*> (label.getParentComponent());
+    if (slider == nullptr || label.getWidth() <= 0)
         return font;
 
-    const auto room
-        = static_cast<float> (getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).getWidth());
+    const auto room = valueBoxRoom (label, *slider);
     const auto width = font.getStringWidthFloat (label.getText());
 
     // Text width grows in proportion to the height; the margin keeps rounding from tipping it over.
@@ -371,6 +392,19 @@ juce::Font themeFontFor (const juce::Component& component, float height)
         return kovo->getThemeFont (height);
 
     return juce::Font (height);
+}
+
+bool fitsValueBox (const juce::Slider& slider, const juce::String& text)
+{
+    auto* box = valueBoxOf (slider);
+    if (box == nullptr)
+        return true;
+
+    auto font = box->getFont();
+    if (auto* kovo = dynamic_cast<KovoLookAndFeel*> (&box->getLookAndFeel()))
+        font = kovo->withThemeFace (font);
+
+    return font.getStringWidthFloat (text.trim()) <= valueBoxRoom (*box, slider);
 }
 
 } // namespace kovo_ui

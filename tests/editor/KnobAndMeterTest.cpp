@@ -81,30 +81,44 @@ TEST (KnobTest, DoubleClickReturnsTheParameterToItsDefaultInOneGesture)
     EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue());
 }
 
-TEST (KnobTest, ValueBoxWritesValuesShortAndReadsTypedOnesInFull)
+TEST (KnobTest, ValueBoxShowsTheParametersOwnTextWhereItFitsAndReadsTypedValuesInFull)
 {
     struct TextCase
     {
+        const char* themeId;
         const char* parameterID;
         float value;
         const char* text;
     };
+    // A narrow face holds the parameter's own three decimals and unit; the widest face holds them for short
+    // values and writes long ones as short as the frequency texts.
     const TextCase cases[] {
-        { "wetLoCut", 35.0f, "35 Hz" },   { "wetLoCut", 250.0f, "250 Hz" },
-        { "predelay", 250.0f, "250 ms" }, { "predelay", 101.355f, "101 ms" },
-        { "decay", 10.808f, "10.8 s" },   { "orbitRate", 0.02f, "0.02 Hz" },
-        { "tilt", -0.88f, "-0.88" },      { "tilt", 0.0f, "0" },
-        { "mix", 0.35f, "0.35" },         { "band1Shape", 2.0f, "2" },
+        { "kovoSteel", "decay", 3.0f, "3.000 s" },        { "kovoSteel", "wetLoCut", 35.0f, "35.000 Hz" },
+        { "kovoSteel", "mix", 0.35f, "0.350" },           { "kovoSteel", "tilt", -0.88f, "-0.880" },
+        { "kovoSteel", "predelay", 0.0f, "0.000 ms" },    { "kovoSteel", "orbitRate", 0.5f, "0.500 Hz" },
+        { "kovoSteel", "band1Shape", 2.0f, "2.000" },     { "brasswork", "predelay", 250.0f, "250.000 ms" },
+        { "neonGrid86", "decay", 3.0f, "3.000 s" },       { "neonGrid86", "mix", 0.35f, "0.350" },
+        { "neonGrid86", "tilt", -0.88f, "-0.880" },       { "neonGrid86", "wetLoCut", 35.0f, "35 Hz" },
+        { "neonGrid86", "wetLoCut", 250.0f, "250 Hz" },   { "neonGrid86", "predelay", 250.0f, "250 ms" },
+        { "neonGrid86", "predelay", 101.355f, "101 ms" }, { "neonGrid86", "decay", 10.808f, "10.8 s" },
+        { "neonGrid86", "orbitRate", 0.02f, "0.02 Hz" },
     };
 
     BrevaroProcessor processor;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.parameterID) + " " + c.text);
+        SCOPED_TRACE (juce::String (c.themeId) + " " + c.parameterID + " " + c.text);
+        kovo_ui::KovoLookAndFeel lookAndFeel (kovo_ui::findTheme (c.themeId));
         Knob knob (processor.apvts, c.parameterID, "Name", false);
+        knob.setLookAndFeel (&lookAndFeel);
+        knob.applyColours();
+        knob.setSize (106, 80);
         auto* parameter = processor.apvts.getParameter (c.parameterID);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.value));
         EXPECT_EQ (valueBoxOf (knob.slider)->getText(), c.text);
+        // Hosts keep reading the parameter's own text.
+        EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (c.value, 3));
+        knob.setLookAndFeel (nullptr);
     }
 
     // A typed value keeps the parameter's own precision, with or without its unit.

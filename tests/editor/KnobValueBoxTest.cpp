@@ -1,6 +1,11 @@
-// Every knob's value box shows its whole value text, in every skin and at every zoom.
+// Every knob's value box shows its whole value text, in every skin and at every zoom: the parameter's own
+// text wherever the skin's face lets it fit, the short form elsewhere.
 
 #include "EditorTestSupport.h"
+
+#include "editor/FrequencyText.h"
+
+#include <map>
 
 namespace brevaro::test
 {
@@ -40,6 +45,29 @@ BoxFit fitAt (Knob& knob, double value)
     fit.room = static_cast<float> (box.getWidth() - border.getLeftAndRight()) * scale;
     fit.shrink = font.getHeight() / box.getFont().getHeight();
     return fit;
+}
+
+/** The parameter's own text for a knob's value, with the knob's unit: every parameter steps by 0.001 and
+    writes its value to three decimals. */
+juce::String ownTextOf (Knob& knob, double value)
+{
+    return juce::String (static_cast<float> (value), 3) + knob.slider.getTextValueSuffix();
+}
+
+/** The short form of a knob's value, with the knob's unit. */
+juce::String shortTextOf (Knob& knob, double value)
+{
+    return formatShortNumber (static_cast<float> (value)) + knob.slider.getTextValueSuffix();
+}
+
+/** Whether text fits the knob's box whole at the box's own font in the skin's face, in design pixels. */
+bool fitsAtOwnFont (Knob& knob, const juce::String& text)
+{
+    auto& box = *valueBoxOf (knob.slider);
+    auto& lookAndFeel = dynamic_cast<kovo_ui::KovoLookAndFeel&> (box.getLookAndFeel());
+    const auto room
+        = static_cast<float> (box.getWidth() - lookAndFeel.getLabelBorderSize (box).getLeftAndRight());
+    return lookAndFeel.withThemeFace (box.getFont()).getStringWidthFloat (text) <= room;
 }
 
 /** The values to try on a knob: its default, both ends, and enough points between to meet the widest texts.
@@ -97,16 +125,22 @@ TEST_F (KnobValueBoxTest, EveryValueFitsItsBoxWholeAndNearlyFullSizeInEverySkinA
     for (const auto& theme : kovo_ui::themes())
     {
         access().setTheme (theme.id);
+        // The texts at zoom 1, per knob, in the order of valuesToTry: the whole canvas scales with the zoom,
+        // so what fits the box does not change with it.
+        std::map<Knob*, juce::StringArray> textsAtZoomOne;
 
-        for (double zoom : { 0.7, 1.0, 2.0 })
+        for (const double zoom : { 1.0, 0.7, 2.0 })
         {
             editor->setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
+            const bool atZoomOne = editor->getWidth() == 1000;
 
             for (const auto& [name, knob] : knobs)
             {
                 SCOPED_TRACE (theme.id + " at zoom " + juce::String (zoom, 1) + ": " + name);
                 ASSERT_NE (valueBoxOf (knob->slider), nullptr);
                 const auto original = knob->slider.getValue();
+                auto& textsToMatch = textsAtZoomOne[knob];
+                int index = 0;
 
                 for (double value : valuesToTry (*knob))
                 {
@@ -115,12 +149,66 @@ TEST_F (KnobValueBoxTest, EveryValueFitsItsBoxWholeAndNearlyFullSizeInEverySkinA
                     // Whole: the box neither squeezes nor cuts it. Nearly full size: the text itself is
                     // short enough that a wide face keeps it readable.
                     ASSERT_LE (fit.width, fit.room) << '"' << fit.text << '"';
-                    ASSERT_GE (fit.shrink, 0.9f) << '"' << fit.text << '"';
+                    ASSERT_GE (fit.shrink, 0.96f) << '"' << fit.text << '"';
+
+                    // The parameter's own text wherever it fits whole at the box's font; the short form only
+                    // where it does not.
+                    // (The slider holds the value snapped to the parameter's step.)
+                    const auto shown = knob->slider.getValue();
+                    const auto own = ownTextOf (*knob, shown);
+                    if (fitsAtOwnFont (*knob, own))
+                        ASSERT_EQ (fit.text, own);
+                    else
+                        ASSERT_EQ (fit.text, shortTextOf (*knob, shown)) << "instead of \"" << own << '"';
+
+                    if (atZoomOne)
+                        textsToMatch.add (fit.text);
+                    else
+                        ASSERT_EQ (fit.text, textsToMatch[index]) << "at value " << value;
+                    ++index;
                 }
 
                 knob->slider.setValue (original, juce::dontSendNotification);
             }
         }
+    }
+}
+
+TEST_F (KnobValueBoxTest, TextsFollowTheSkinBackAndForth)
+{
+    struct SkinCase
+    {
+        const char* themeId;
+        const char* decay;
+        const char* lowCut;
+        const char* sloshRate;
+        const char* mix;
+    };
+    // The window's defaults; the wide faces of the middle two write the long ones short.
+    const SkinCase sequence[] {
+        { "kovoSteel", "3.000 s", "35.000 Hz", "0.800 Hz", "0.350" },
+        { "neonGrid86", "3.000 s", "35 Hz", "0.8 Hz", "0.350" },
+        { "spaceAge66", "3.000 s", "35 Hz", "0.8 Hz", "0.350" },
+        { "kovoSteel", "3.000 s", "35.000 Hz", "0.800 Hz", "0.350" },
+        { "brasswork", "3.000 s", "35.000 Hz", "0.800 Hz", "0.350" },
+    };
+
+    const auto textOf = [this] (const char* title)
+    {
+        for (int k = 0; k < 9; ++k)
+            if (access().globalKnob (k)->slider.getTitle() == title)
+                return valueBoxOf (access().globalKnob (k)->slider)->getText();
+        return juce::String ("<no knob>");
+    };
+
+    for (const auto& c : sequence)
+    {
+        SCOPED_TRACE (c.themeId);
+        access().setTheme (c.themeId);
+        EXPECT_EQ (textOf ("Decay"), c.decay);
+        EXPECT_EQ (textOf ("Low Cut"), c.lowCut);
+        EXPECT_EQ (textOf ("Slosh Rate"), c.sloshRate);
+        EXPECT_EQ (textOf ("Mix"), c.mix);
     }
 }
 

@@ -248,6 +248,50 @@ TEST (KovoLookAndFeel, ValueBoxShrinksOnlyTextThatWouldNotFitIt)
     slider.setLookAndFeel (nullptr);
 }
 
+TEST (KovoLookAndFeel, ValueBoxFitIsJudgedAtTheBoxsOwnFontInTheSkinsFace)
+{
+    struct FitCase
+    {
+        const char* themeId;
+        const char* text;
+        bool fits;
+    };
+    // A narrow and the widest face; the 58 px box leaves 54 px inside its margins.
+    const FitCase cases[] {
+        { "kovoSteel", "35.000 Hz", true },   { "kovoSteel", "0.350", true },
+        { "kovoSteel", "250.000 ms", false }, { "kovoSteel", "250 ms", true },
+        { "neonGrid86", "35.000 Hz", false }, { "neonGrid86", "35 Hz", true },
+        { "neonGrid86", "0.350", true },      { "neonGrid86", "-123456.789", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.themeId) + " \"" + c.text + '"');
+        KovoLookAndFeel lnf (kovo_ui::findTheme (c.themeId));
+        juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+        slider.setLookAndFeel (&lnf);
+        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 58, 18);
+        auto* box = dynamic_cast<juce::Label*> (slider.getChildComponent (0));
+        ASSERT_NE (box, nullptr);
+
+        // Before the box is laid out it is judged at the slider's text-box width.
+        EXPECT_EQ (kovo_ui::fitsValueBox (slider, c.text), c.fits);
+        slider.setSize (100, 80);
+        EXPECT_EQ (kovo_ui::fitsValueBox (slider, c.text), c.fits);
+
+        // What fits is drawn at the box's own font, what does not is shrunk: the box never shrinks a text
+        // that was chosen because it fits.
+        box->setText (c.text, juce::dontSendNotification);
+        EXPECT_EQ (lnf.getLabelFont (*box).getHeight() == box->getFont().getHeight(), c.fits);
+
+        slider.setLookAndFeel (nullptr);
+    }
+
+    // A slider without a value box holds any text.
+    juce::Slider bare (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    EXPECT_TRUE (kovo_ui::fitsValueBox (bare, "-123456.789 ms"));
+}
+
 TEST (KovoLookAndFeel, ThemeForFindsTheLookAndFeelOfTheComponentOrItsParents)
 {
     KovoLookAndFeel lnf (kovo_ui::findTheme ("driftwood77"));
