@@ -18,6 +18,7 @@
 #include "editor/PlateView.h"
 #include "tests/support/juce/DesktopTestSupport.h"
 #include "tests/support/juce/EveryMotion.h"
+#include "tests/support/juce/FakeUserInput.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -333,9 +334,25 @@ void BM_PlateTexture (benchmark::State& state)
 }
 BENCHMARK (BM_PlateTexture)->Args ({ 332, 166 })->Args ({ 532, 177 })->Unit (benchmark::kMillisecond);
 
+// Puts the display's pointer somewhere (where XTEST is at hand): over the window the tooltip window polls it
+// several times a second, off it nothing does.
+void parkPointer (juce::Point<int> screen)
+{
+    static brevaro::test::FakeUserInput pointer;
+    if (pointer.isAvailable())
+        pointer.moveTo (screen);
+    messageThreadShare (0.2);
+}
+
+juce::Point<int> offWindow (const juce::Component& window)
+{
+    return window.getScreenBounds().getBottomRight() + juce::Point<int> (20, 20);
+}
+
 // The open window on the display for ten seconds: the message thread's share of one core, with no audio,
 // with the processor playing noise (meters and analyser moving), and playing with every motion on (the plate
-// view, the thumbnails and the sidechain panel animating too).
+// view, the thumbnails and the sidechain panel animating too); the pointer rests off the window, or over it
+// ("pointerOver": the tooltip window then polls it).
 void BM_OpenWindow (benchmark::State& state)
 {
     const bool playing = state.range (0) != 0;
@@ -349,6 +366,8 @@ void BM_OpenWindow (benchmark::State& state)
         return;
     }
     window.showOnDesktop();
+    parkPointer (state.range (2) != 0 ? window.editor->getScreenBounds().getCentre()
+                                      : offWindow (*window.editor));
     std::unique_ptr<NoisePlayer> player;
     if (playing)
         player = std::make_unique<NoisePlayer> (window.processor);
@@ -363,13 +382,14 @@ void BM_OpenWindow (benchmark::State& state)
     state.counters["coreShare"] = share;
 }
 BENCHMARK (BM_OpenWindow)
-    ->ArgNames ({ "playing", "zoom" })
-    ->Args ({ 0, 100 })
-    ->Args ({ 1, 100 })
-    ->Args ({ 2, 100 })
-    ->Args ({ 0, 200 })
-    ->Args ({ 1, 200 })
-    ->Args ({ 2, 200 })
+    ->ArgNames ({ "playing", "zoom", "pointerOver" })
+    ->Args ({ 0, 100, 0 })
+    ->Args ({ 1, 100, 0 })
+    ->Args ({ 2, 100, 0 })
+    ->Args ({ 0, 200, 0 })
+    ->Args ({ 1, 200, 0 })
+    ->Args ({ 2, 200, 0 })
+    ->Args ({ 0, 100, 1 })
     ->Iterations (1)
     ->UseManualTime()
     ->Unit (benchmark::kSecond);

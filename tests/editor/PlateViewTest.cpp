@@ -659,10 +659,11 @@ TEST_F (ShownPlateViewTest, FramesAreDrawnWhenSomethingVisiblyMovedOnly)
 TEST_F (ShownPlateViewTest, AutomationFasterThanTheFrameRateDoesNotFreezeTheAnimation)
 {
     // Water changes every 5 ms, several times per animation frame, until six frames have come (about 200 ms
-    // on an idle machine) or three seconds have passed.
+    // on an idle machine; the bound only ends a frozen animation's wait, and leaves room for a loaded machine
+    // running instrumented builds, where each of those repaints is many times slower).
     const float phaseBefore = view.getSheenPhase();
     const auto frames = [&] { return juce::roundToInt ((view.getSheenPhase() - phaseBefore) / 0.012f); };
-    const auto end = juce::Time::getMillisecondCounter() + 3000;
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
     float water = 0.1f;
     while (frames() < 6 && juce::Time::getMillisecondCounter() < end)
     {
