@@ -404,7 +404,24 @@ bool fitsValueBox (const juce::Slider& slider, const juce::String& text)
     if (auto* kovo = dynamic_cast<KovoLookAndFeel*> (&box->getLookAndFeel()))
         font = kovo->withThemeFace (font);
 
-    return font.getStringWidthFloat (text.trim()) <= valueBoxRoom (*box, slider);
+    // Judged as if every digit were the face's widest: a value box then keeps one form while its knob turns,
+    // changing only where the number gains or loses a digit, not back and forth with the digits drawn.
+    juce::juce_wchar widestDigit = '0';
+    float widestWidth = 0.0f;
+    for (juce::juce_wchar digit = '0'; digit <= '9'; ++digit)
+        if (const auto width = font.getStringWidthFloat (juce::String::charToString (digit));
+            width > widestWidth)
+        {
+            widestWidth = width;
+            widestDigit = digit;
+        }
+
+    auto shape = text.trim();
+    for (int i = 0; i < shape.length(); ++i)
+        if (juce::CharacterFunctions::isDigit (shape[i]))
+            shape = shape.replaceSection (i, 1, juce::String::charToString (widestDigit));
+
+    return font.getStringWidthFloat (shape) <= valueBoxRoom (*box, slider);
 }
 
 } // namespace kovo_ui

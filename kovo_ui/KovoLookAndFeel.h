@@ -119,7 +119,8 @@ const Theme& themeFor (const juce::Component& component);
 juce::Font themeFontFor (const juce::Component& component, float height);
 
 /** Whether text fits whole in a slider's value box at the box's own font, in the face that draws it and
-    inside the box's margins, so that the box shows it neither squeezed, shrunk nor cut short. A box not laid
+    inside the box's margins, so that the box shows it neither squeezed, shrunk nor cut short; judged with every
+    digit as wide as the face's widest, so that texts of one shape get one answer. A box not laid
     out yet is taken at its slider's text-box width; a slider without a box holds any text. */
 bool fitsValueBox (const juce::Slider& slider, const juce::String& text);
 

@@ -93,7 +93,7 @@ TEST (KnobTest, ValueBoxShowsTheParametersOwnTextWhereItFitsAndReadsTypedValuesI
     // A narrow face holds the parameter's own three decimals and unit; the widest face holds them for short
     // values and writes long ones as short as the frequency texts.
     const TextCase cases[] {
-        { "kovoSteel", "decay", 3.0f, "3.000 s" },        { "kovoSteel", "wetLoCut", 35.0f, "35.000 Hz" },
+        { "kovoSteel", "decay", 3.0f, "3.000 s" },        { "kovoSteel", "wetLoCut", 35.0f, "35 Hz" },
         { "kovoSteel", "mix", 0.35f, "0.350" },           { "kovoSteel", "tilt", -0.88f, "-0.880" },
         { "kovoSteel", "predelay", 0.0f, "0.000 ms" },    { "kovoSteel", "orbitRate", 0.5f, "0.500 Hz" },
         { "kovoSteel", "band1Shape", 2.0f, "2.000" },     { "brasswork", "predelay", 250.0f, "250.000 ms" },

@@ -60,14 +60,28 @@ juce::String shortTextOf (Knob& knob, double value)
     return formatShortNumber (static_cast<float> (value)) + knob.slider.getTextValueSuffix();
 }
 
-/** Whether text fits the knob's box whole at the box's own font in the skin's face, in design pixels. */
+/** Whether text fits the knob's box whole at the box's own font in the skin's face, in design pixels, with
+    every digit drawn as wide as the face's widest (so that one shape of number always gets one answer). */
 bool fitsAtOwnFont (Knob& knob, const juce::String& text)
 {
     auto& box = *valueBoxOf (knob.slider);
     auto& lookAndFeel = dynamic_cast<kovo_ui::KovoLookAndFeel&> (box.getLookAndFeel());
     const auto room
         = static_cast<float> (box.getWidth() - lookAndFeel.getLabelBorderSize (box).getLeftAndRight());
-    return lookAndFeel.withThemeFace (box.getFont()).getStringWidthFloat (text) <= room;
+    const auto font = lookAndFeel.withThemeFace (box.getFont());
+    float widestDigit = 0.0f;
+    for (const char* digit : { "0", "1", "2", "3", "4", "5", "6", "7", "8", "9" })
+        widestDigit = std::max (widestDigit, font.getStringWidthFloat (digit));
+    int digits = 0;
+    juce::String rest;
+    for (auto c : text)
+    {
+        if (juce::CharacterFunctions::isDigit (c))
+            ++digits;
+        else
+            rest += juce::String::charToString (c);
+    }
+    return font.getStringWidthFloat (rest) + static_cast<float> (digits) * widestDigit <= room + 0.01f;
 }
 
 /** The values to try on a knob: its default, both ends, and enough points between to meet the widest texts.
@@ -141,6 +155,9 @@ TEST_F (KnobValueBoxTest, EveryValueFitsItsBoxWholeAndNearlyFullSizeInEverySkinA
                 const auto original = knob->slider.getValue();
                 auto& textsToMatch = textsAtZoomOne[knob];
                 int index = 0;
+                int lastOwnLength = -1;
+                bool lastWasOwn = true;
+                juce::String lastText;
 
                 for (double value : valuesToTry (*knob))
                 {
@@ -160,6 +177,15 @@ TEST_F (KnobValueBoxTest, EveryValueFitsItsBoxWholeAndNearlyFullSizeInEverySkinA
                         ASSERT_EQ (fit.text, own);
                     else
                         ASSERT_EQ (fit.text, shortTextOf (*knob, shown)) << "instead of \"" << own << '"';
+
+                    // Turning the knob keeps one form while the number keeps its number of characters: the
+                    // box does not flick between "58.998 Hz" and "60 Hz".
+                    const bool isOwn = fit.text == own;
+                    if (own.length() == lastOwnLength)
+                        ASSERT_EQ (isOwn, lastWasOwn) << '"' << fit.text << "\" after \"" << lastText << '"';
+                    lastOwnLength = own.length();
+                    lastWasOwn = isOwn;
+                    lastText = fit.text;
 
                     if (atZoomOne)
                         textsToMatch.add (fit.text);
@@ -186,10 +212,10 @@ TEST_F (KnobValueBoxTest, TextsFollowTheSkinBackAndForth)
     };
     // The window's defaults; the wide faces of the middle two write the long ones short.
     const SkinCase sequence[] {
-        { "kovoSteel", "3.000 s", "35.000 Hz", "0.800 Hz", "0.350" },
+        { "kovoSteel", "3.000 s", "35 Hz", "0.800 Hz", "0.350" },
         { "neonGrid86", "3.000 s", "35 Hz", "0.8 Hz", "0.350" },
         { "spaceAge66", "3.000 s", "35 Hz", "0.8 Hz", "0.350" },
-        { "kovoSteel", "3.000 s", "35.000 Hz", "0.800 Hz", "0.350" },
+        { "kovoSteel", "3.000 s", "35 Hz", "0.800 Hz", "0.350" },
         { "brasswork", "3.000 s", "35.000 Hz", "0.800 Hz", "0.350" },
     };
 

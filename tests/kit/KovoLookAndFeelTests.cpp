@@ -254,14 +254,18 @@ TEST (KovoLookAndFeel, ValueBoxFitIsJudgedAtTheBoxsOwnFontInTheSkinsFace)
     {
         const char* themeId;
         const char* text;
-        bool fits;
+        bool fits;    // judged with every digit as wide as the face's widest
+        bool shrinks; // the box's font made smaller for the text as it is
     };
-    // A narrow and the widest face; the 58 px box leaves 54 px inside its margins.
+    // A narrow and the widest face; the 58 px box leaves 54 px inside its margins. "35.000 Hz" fits the
+    // narrow face as it is written, but not with its widest digit in every place, and one shape of number
+    // gets one answer ("11.111 Hz" too), so a box does not change form back and forth while its knob turns.
     const FitCase cases[] {
-        { "kovoSteel", "35.000 Hz", true },   { "kovoSteel", "0.350", true },
-        { "kovoSteel", "250.000 ms", false }, { "kovoSteel", "250 ms", true },
-        { "neonGrid86", "35.000 Hz", false }, { "neonGrid86", "35 Hz", true },
-        { "neonGrid86", "0.350", true },      { "neonGrid86", "-123456.789", false },
+        { "kovoSteel", "35.000 Hz", false, false },   { "kovoSteel", "11.111 Hz", false, false },
+        { "kovoSteel", "0.350", true, false },        { "kovoSteel", "250.000 ms", false, true },
+        { "kovoSteel", "250 ms", true, false },       { "neonGrid86", "35.000 Hz", false, true },
+        { "neonGrid86", "35 Hz", true, false },       { "neonGrid86", "0.350", true, false },
+        { "neonGrid86", "-123456.789", false, true },
     };
 
     for (const auto& c : cases)
@@ -279,10 +283,9 @@ TEST (KovoLookAndFeel, ValueBoxFitIsJudgedAtTheBoxsOwnFontInTheSkinsFace)
         slider.setSize (100, 80);
         EXPECT_EQ (kovo_ui::fitsValueBox (slider, c.text), c.fits);
 
-        // What fits is drawn at the box's own font, what does not is shrunk: the box never shrinks a text
-        // that was chosen because it fits.
+        // Only a text too wide as it is gets a smaller font: one chosen because it fits is never shrunk.
         box->setText (c.text, juce::dontSendNotification);
-        EXPECT_EQ (lnf.getLabelFont (*box).getHeight() == box->getFont().getHeight(), c.fits);
+        EXPECT_EQ (lnf.getLabelFont (*box).getHeight() < box->getFont().getHeight(), c.shrinks);
 
         slider.setLookAndFeel (nullptr);
     }
