@@ -560,6 +560,10 @@ void PlateView::repaintWhatMoved()
 
 void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
 {
+    // The sheen shown stands where the last frame put it, in view coordinates: a plate of another size
+    // takes it from the sweep again at once.
+    if (r != cachedBounds)
+        painted.sheenCentre = std::numeric_limits<float>::infinity();
     cachedBounds = r;
     cachedBackground = background;
     cachedStiffness = stiffness;
