@@ -19,30 +19,23 @@
 #include "tests/support/juce/DesktopTestSupport.h"
 #include "tests/support/juce/EveryMotion.h"
 #include "tests/support/juce/FakeUserInput.h"
+#include "tests/support/juce/RealTimePlayer.h"
+#include "tests/support/juce/ScopedUserFolders.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <ctime>
-#include <thread>
 
 namespace
 {
-// The framework for one benchmark; the window's settings go to a folder of the run's own, never the user's.
+// The framework for one benchmark; the window's settings and presets go to folders of the run's own, never
+// the user's.
 struct JuceScope
 {
-    JuceScope()
-    {
-        folder.createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~JuceScope() { folder.deleteRecursively(); }
-
-    juce::File folder { juce::File::createTempFile ("brevaro-editor-bench") };
+    brevaro::test::ScopedUserFolders folders;
     juce::ScopedJuceInitialiser_GUI juce;
 };
 
@@ -54,47 +47,18 @@ double threadCpuSeconds()
 }
 
 /** Plays noise through the processor from its own thread in real time, 512 samples at 48 kHz per block. */
-class NoisePlayer
+std::unique_ptr<brevaro::test::RealTimePlayer> playNoise (brevaro::BrevaroProcessor& processor)
 {
-public:
-    explicit NoisePlayer (brevaro::BrevaroProcessor& p)
-        : processor (p)
-    {
-        processor.prepareToPlay (48000.0, blockSize);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~NoisePlayer()
-    {
-        running = false;
-        thread.join();
-        processor.releaseResources();
-    }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        juce::Random random (5);
-        auto next = std::chrono::steady_clock::now();
-        const auto period = std::chrono::microseconds (blockSize * 1000000 / 48000);
-        while (running)
+    return std::make_unique<brevaro::test::RealTimePlayer> (
+        processor, 48000.0, 512,
+        [random = juce::Random (5)] (juce::AudioBuffer<float>& buffer, int) mutable
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
+            buffer.clear();
+            for (int ch = 0; ch < std::min (2, buffer.getNumChannels()); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
                     buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
-            processor.processBlock (buffer, midi);
-            next += period;
-            std::this_thread::sleep_until (next);
-        }
-    }
-
-    static constexpr int blockSize = 512;
-    brevaro::BrevaroProcessor& processor;
-    std::atomic<bool> running { true };
-    std::thread thread;
-};
+        });
+}
 
 /** A processor and its window at a zoom. */
 struct OpenWindow
@@ -368,9 +332,9 @@ void BM_OpenWindow (benchmark::State& state)
     window.showOnDesktop();
     parkPointer (state.range (2) != 0 ? window.editor->getScreenBounds().getCentre()
                                       : offWindow (*window.editor));
-    std::unique_ptr<NoisePlayer> player;
+    std::unique_ptr<brevaro::test::RealTimePlayer> player;
     if (playing)
-        player = std::make_unique<NoisePlayer> (window.processor);
+        player = playNoise (window.processor);
     messageThreadShare (1.0); // settle: the first frames and the meters rising
 
     double share = 0.0;

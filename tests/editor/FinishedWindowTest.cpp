@@ -6,11 +6,9 @@
 
 #include "support/juce/EveryMotion.h"
 #include "support/juce/FakeUserInput.h"
+#include "support/juce/RealTimePlayer.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 namespace brevaro
 {
@@ -24,53 +22,22 @@ using test::pumpMessages;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-/** Plays noise bursts and a sidechain pulse through the processor from its own thread, about in real time. */
-class AudioPlayer
+/** Plays noise bursts and a sidechain pulse through the processor from its own thread, in real time. */
+std::unique_ptr<test::RealTimePlayer> playBurstsAndPulses (BrevaroProcessor& processor)
 {
-public:
-    explicit AudioPlayer (BrevaroProcessor& p)
-        : processor (p)
-    {
-        processor.getBus (true, 1)->enable (true);
-        processor.prepareToPlay (sampleRate, blockSize);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~AudioPlayer()
-    {
-        running = false;
-        thread.join();
-        processor.releaseResources();
-    }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), blockSize);
-        juce::MidiBuffer midi;
-        juce::Random random (11);
-        int block = 0;
-
-        while (running)
+    processor.getBus (true, 1)->enable (true);
+    return std::make_unique<test::RealTimePlayer> (
+        processor, sampleRate, blockSize,
+        [random = juce::Random (11)] (juce::AudioBuffer<float>& buffer, int block) mutable
         {
             const float level = (block % 40) < 8 ? 0.3f : 0.0f;
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
                     buffer.setSample (ch, i,
                                       ch < 2 ? level * (random.nextFloat() - 0.5f)
                                              : ((block % 10) < 2 ? 0.5f : 0.0f));
-
-            processor.processBlock (buffer, midi);
-            ++block;
-            std::this_thread::sleep_for (
-                std::chrono::microseconds (static_cast<int> (1.0e6 * blockSize / sampleRate)));
-        }
-    }
-
-    BrevaroProcessor& processor;
-    std::atomic<bool> running { true };
-    std::thread thread;
-};
+        });
+}
 
 /** A visible menu item with this text on the desktop, or nothing. */
 juce::Component* findMenuItem (const juce::String& text)
@@ -113,7 +80,7 @@ protected:
             GTEST_SKIP() << why;
 
         test::switchEveryMotionOn (processor.apvts);
-        player = std::make_unique<AudioPlayer> (processor);
+        player = playBurstsAndPulses (processor);
         openEditor();
         showOnDesktop();
         editor->setTopLeftPosition (0, 0);
@@ -168,7 +135,7 @@ protected:
     }
 
     FakeUserInput input;
-    std::unique_ptr<AudioPlayer> player;
+    std::unique_ptr<test::RealTimePlayer> player;
 };
 
 TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
