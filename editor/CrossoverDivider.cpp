@@ -108,10 +108,18 @@ void PlateEditor::CrossoverDivider::applyColours()
 
 void PlateEditor::CrossoverDivider::setFrequencyFromUser (float hz)
 {
+    takeFrequency (hz, Write::completeGesture);
+}
+
+void PlateEditor::CrossoverDivider::takeFrequency (float hz, Write write)
+{
     const float allowed = constrain (hz);
     frequency = allowed;
     valueLabel.setText (formatFrequency (allowed), juce::dontSendNotification);
-    attachment.setValueAsCompleteGesture (allowed);
+    if (write == Write::completeGesture)
+        attachment.setValueAsCompleteGesture (allowed);
+    else
+        attachment.setValueAsPartOfGesture (allowed);
 
     if (onChange)
         onChange();
@@ -153,15 +161,7 @@ void PlateEditor::CrossoverDivider::mouseDrag (const juce::MouseEvent& event)
 
     // Measured from the press, so that a drag back to the press point lands on the start value again.
     const auto dx = static_cast<float> (event.getDistanceFromDragStartX());
-    const float allowed = constrain (dragStartFrequency * std::exp2 (dx / pixelsPerOctave));
-    frequency = allowed;
-    valueLabel.setText (formatFrequency (allowed), juce::dontSendNotification);
-    attachment.setValueAsPartOfGesture (allowed);
-
-    if (onChange)
-        onChange();
-
-    repaint();
+    takeFrequency (dragStartFrequency * std::exp2 (dx / pixelsPerOctave), Write::partOfGesture);
 }
 
 void PlateEditor::CrossoverDivider::mouseUp (const juce::MouseEvent&)

@@ -216,6 +216,13 @@ public:
     void visibilityChanged() override;
 
 private:
+    enum class Write
+    {
+        completeGesture,
+        partOfGesture
+    };
+    /** Constrains `hz`, shows it, writes it and tells onChange. */
+    void takeFrequency (float hz, Write write);
     void endDrag();
     void commitTypedText();
 
