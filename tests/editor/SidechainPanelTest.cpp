@@ -140,13 +140,20 @@ protected:
     }
 
     /** Lets pending repaints happen, then starts counting afresh. */
-    void settle()
+    /** Lets the panel's repaints happen. */
+    static void pump()
     {
         for (int i = 0; i < 10; ++i)
         {
             test::pumpMessages();
             juce::Thread::sleep (5);
         }
+    }
+
+    /** Lets them happen and forgets them. */
+    void settle()
+    {
+        pump();
         headingProbe.paints = 0;
         whoopProbe.paints = 0;
     }
@@ -164,22 +171,14 @@ TEST_F (SidechainPanelOnScreenTest, RefreshingRepaintsOnlyWhatChanged)
         panel.refreshControls();
     settle();
     panel.refreshControls();
-    for (int i = 0; i < 10; ++i)
-    {
-        test::pumpMessages();
-        juce::Thread::sleep (5);
-    }
+    pump();
     EXPECT_EQ (headingProbe.paints, 0);
     EXPECT_EQ (whoopProbe.paints, 0);
 
     // The sidechain moves the whoop bar: the bar is painted, the rest of the panel is not.
     processor.sidechainWhoop = 0.6f;
     panel.refreshControls();
-    for (int i = 0; i < 10; ++i)
-    {
-        test::pumpMessages();
-        juce::Thread::sleep (5);
-    }
+    pump();
     EXPECT_GE (whoopProbe.paints, 1);
     EXPECT_EQ (headingProbe.paints, 0);
 }
