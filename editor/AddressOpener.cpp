@@ -1,12 +1,46 @@
 #include "editor/AddressOpener.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace brevaro
 {
+
+namespace
+{
+/** In the handler's process, between fork and exec: marks every descriptor above the standard three
+    close-on-exec, so that neither the handler nor the browser it starts keeps the host's files, sockets or
+    pipe ends open for as long as it runs. The report pipe stays usable until the exec closes it. Only
+   async-signal-safe calls; `descriptorLimit` is worked out before the fork. */
+void keepOnlyStandardDescriptorsAcrossExec (int reportDescriptor, int descriptorLimit) noexcept
+{
+    if (close_range (3, ~0u, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+
+    // Kernels before 5.11 know close_range without the flag: close all but the report pipe instead.
+    const auto report = static_cast<unsigned> (reportDescriptor);
+    const bool belowClosed = report <= 3u || close_range (3u, report - 1u, 0) == 0;
+    if (belowClosed && close_range (std::max (report + 1u, 3u), ~0u, 0) == 0)
+        return;
+
+    // Kernels before 5.9: every descriptor the process may hold, one by one.
+    for (int descriptor = 3; descriptor < descriptorLimit; ++descriptor)
+        fcntl (descriptor, F_SETFD, FD_CLOEXEC);
+}
+
+int openDescriptorLimit() noexcept
+{
+    rlimit limit {};
+    if (getrlimit (RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || limit.rlim_cur > 1u << 30)
+        return 1 << 20;
+    return static_cast<int> (limit.rlim_cur);
+}
+} // namespace
 
 bool isOpenableAddress (const juce::String& address)
 {
@@ -30,6 +64,8 @@ bool openAddress (const juce::String& address)
     char* const arguments[]
         = { const_cast<char*> (programName.toRawUTF8()), const_cast<char*> (address.toRawUTF8()), nullptr };
 
+    const int descriptorLimit = openDescriptorLimit();
+
     // The pipe closes on a successful exec; a failing exec writes its errno into it first.
     int execReport[2];
     if (pipe2 (execReport, O_CLOEXEC) != 0)
@@ -52,6 +88,8 @@ bool openAddress (const juce::String& address)
                 dup2 (devNull, STDOUT_FILENO);
                 dup2 (devNull, STDERR_FILENO);
             }
+
+            keepOnlyStandardDescriptorsAcrossExec (execReport[1], descriptorLimit);
 
             execvp (arguments[0], arguments);
             const int error = errno;

@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
 
 namespace brevaro
 {
@@ -175,12 +182,7 @@ protected:
         ASSERT_TRUE (folder.createDirectory());
         record = folder.getChildFile ("arguments.txt");
 
-        const auto handler = folder.getChildFile ("xdg-open");
-        ASSERT_TRUE (handler.replaceWithText ("#!/bin/sh\ncd \"" + folder.getFullPathName()
-                                                  + "\"\nprintf '%s\\n' \"$#\" \"$1\" > arguments.tmp\n"
-                                                    "/bin/mv arguments.tmp arguments.txt\n",
-                                              false, false, "\n"));
-        ASSERT_TRUE (handler.setExecutePermission (true));
+        writeHandler ("printf '%s\\n' \"$#\" \"$1\" > arguments.tmp\n/bin/mv arguments.tmp arguments.txt\n");
 
         if (const char* path = std::getenv ("PATH"))
             savedPath = path;
@@ -193,12 +195,25 @@ protected:
         folder.deleteRecursively();
     }
 
-    juce::StringArray handlerArguments()
+    /** Puts a stand-in for the desktop's handler first on the search path: a shell script that runs these
+        commands in the test's folder. */
+    void writeHandler (const juce::String& commands)
     {
-        for (int wait = 0; wait < 500 && !record.existsAsFile(); ++wait)
-            juce::Thread::sleep (10);
-        return juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
+        const auto handler = folder.getChildFile ("xdg-open");
+        ASSERT_TRUE (handler.replaceWithText (
+            "#!/bin/sh\ncd \"" + folder.getFullPathName() + "\"\n" + commands, false, false, "\n"));
+        ASSERT_TRUE (handler.setExecutePermission (true));
     }
+
+    /** Waits for a file the handler writes and returns its lines. */
+    juce::StringArray handlerRecord (const juce::File& file)
+    {
+        for (int wait = 0; wait < 500 && !file.existsAsFile(); ++wait)
+            juce::Thread::sleep (10);
+        return juce::StringArray::fromLines (file.loadFileAsString().trimEnd());
+    }
+
+    juce::StringArray handlerArguments() { return handlerRecord (record); }
 
     juce::File folder;
     juce::File record;
@@ -227,6 +242,43 @@ TEST_F (AddressOpenerTest, TheHandlerGetsTheAddressVerbatimAsOneArgument)
     for (const auto& where : { folder, juce::File::getCurrentWorkingDirectory() })
         for (const char* name : { "pwned", "pwned2", "pwned3" })
             EXPECT_FALSE (where.getChildFile (name).exists()) << where.getFullPathName() << "/" << name;
+}
+
+// The browser the handler starts lives on after the host; every file, socket or pipe end it inherited would
+// stay open with it (a pipe's reader never seeing its end, a project file that cannot be replaced).
+TEST_F (AddressOpenerTest, TheHandlerKeepsNoneOfTheHostsDescriptors)
+{
+    // Held as a host holds a file: without close-on-exec.
+    const int hostFile = open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (hostFile, 3);
+
+    // The handler reports its process and then becomes a program that keeps what it was handed, as a
+    // browser does; the descriptors are read from outside once it runs.
+    writeHandler ("echo $$ > handler.tmp\n/bin/mv handler.tmp handler.txt\nexec /bin/sleep 30\n");
+    ASSERT_TRUE (openAddress ("https://kovoaudio.example/brevaro/"));
+    const auto lines = handlerRecord (folder.getChildFile ("handler.txt"));
+    ASSERT_EQ (lines.size(), 1);
+    const pid_t handler = lines[0].getIntValue();
+    ASSERT_GT (handler, 0);
+
+    const auto proc = std::filesystem::path ("/proc") / std::to_string (handler);
+    std::string command;
+    for (int wait = 0; wait < 500 && command != "sleep"; ++wait)
+    {
+        juce::Thread::sleep (10);
+        std::ifstream (proc / "comm") >> command;
+    }
+
+    std::set<int> held;
+    if (command == "sleep")
+        for (const auto& entry : std::filesystem::directory_iterator (proc / "fd"))
+            held.insert (std::stoi (entry.path().filename().string()));
+
+    kill (handler, SIGKILL);
+    close (hostFile);
+
+    ASSERT_EQ (command, "sleep");
+    EXPECT_EQ (held, (std::set<int> { 0, 1, 2 }));
 }
 
 TEST_F (AddressOpenerTest, OtherSchemesAndBrokenAddressesStartNothing)
