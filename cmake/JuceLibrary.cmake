@@ -69,11 +69,13 @@ endif()
 brevaro_add_juce_library(brevaro_juce MODULES ${BREVARO_JUCE_MODULES})
 
 # JACK beside ALSA for the standalone program where the JACK headers exist (JUCE loads libjack itself at run
-# time, so nothing more is linked). Only the audio-devices module reads the flag, so only it is told.
+# time, so nothing more is linked). Only the audio-devices module reads the flags, so only it is told. The
+# library is compiled without the plug-in's name, so JACK's client name (what patchbays list the program's
+# ports under) is given here; without it JUCE registers as "JUCEJack".
 find_path(BREVARO_JACK_INCLUDE_DIR jack/jack.h)
 if(BREVARO_JACK_INCLUDE_DIR)
     get_target_property(_brevaro_devices_path juce::juce_audio_devices INTERFACE_JUCE_MODULE_PATH)
     set_source_files_properties("${_brevaro_devices_path}/juce_audio_devices/juce_audio_devices.cpp"
         TARGET_DIRECTORY brevaro_juce
-        PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
+        PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK=1;JUCE_JACK_CLIENT_NAME=\"Brevaro\"")
 endif()
