@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 namespace brevaro
 {
@@ -72,20 +74,32 @@ float SpectrumAnalyzer::topFrequency (double sampleRate) noexcept
     return std::min (static_cast<float> (usableSampleRate (sampleRate)) / 2.0f, 20000.0f);
 }
 
+float SpectrumAnalyzer::bandPosition (int band) noexcept
+{
+    return (static_cast<float> (band) + 0.5f) / static_cast<float> (numBands);
+}
+
+float SpectrumAnalyzer::bandCentre (double sampleRate, int band) noexcept
+{
+    return lowestFrequency * std::pow (topFrequency (sampleRate) / lowestFrequency, bandPosition (band));
+}
+
 SpectrumAnalyzer::BinRange SpectrumAnalyzer::bandBins (double sampleRate, int band) noexcept
 {
-    const auto rate = static_cast<float> (usableSampleRate (sampleRate));
+    const float binWidth = static_cast<float> (usableSampleRate (sampleRate)) / static_cast<float> (fftSize);
     const float ratio = topFrequency (sampleRate) / lowestFrequency;
-    const float binWidth = rate / static_cast<float> (fftSize);
-    const float lastBand = static_cast<float> (numBands - 1);
+    const float low = lowestFrequency * std::pow (ratio, static_cast<float> (band) / numBands);
+    const float high = lowestFrequency * std::pow (ratio, static_cast<float> (band + 1) / numBands);
 
-    const float low = lowestFrequency * std::pow (ratio, static_cast<float> (band) / lastBand);
-    const float high = lowestFrequency * std::pow (ratio, static_cast<float> (band + 1) / lastBand);
+    // A band narrower than a bin would read a bin centred off the band, up to half a bin (several bands in
+    // the lows) from where the band is drawn.
+    if (high - low < binWidth)
+        return { 1, 0 };
 
     BinRange range;
-    range.first = std::clamp (static_cast<int> (low / binWidth), 1, highestBin);
-    range.last = static_cast<int> (high / binWidth);
-    range.last = range.last < range.first ? range.first : std::min (range.last, highestBin);
+    range.first = std::clamp (static_cast<int> (std::ceil (low / binWidth)), 1, highestBin);
+    range.last = std::min (static_cast<int> (std::ceil (high / binWidth)) - 1, highestBin);
+    range.last = std::max (range.last, range.first);
     return range;
 }
 
@@ -96,9 +110,23 @@ void SpectrumAnalyzer::setSampleRate (double sampleRate) noexcept
 
     analysedSampleRate = sampleRate;
     scaleLogRatio = std::log (topFrequency (sampleRate) / lowestFrequency);
+    centreBands = 0;
 
+    // Bands widen towards the highs while bins keep their width, so the bands read at their centres are the
+    // lowest ones.
     for (int band = 0; band < numBands; ++band)
-        bins[static_cast<size_t> (band)] = bandBins (sampleRate, band);
+    {
+        const auto index = static_cast<size_t> (band);
+        bins[index] = bandBins (sampleRate, band);
+
+        if (bins[index].readsAtCentre())
+        {
+            centreBands = band + 1;
+            centreCoefficients[index] = 2.0
+                * std::cos (2.0 * std::numbers::pi * bandCentre (sampleRate, band)
+                            / usableSampleRate (sampleRate));
+        }
+    }
 }
 
 float SpectrumAnalyzer::gridPosition (float frequencyHz) const noexcept
@@ -124,22 +152,60 @@ juce::Rectangle<float> SpectrumAnalyzer::getPlotArea() const noexcept
     return { 6.0f, 6.0f + titleSpace, std::max (0.0f, w - 12.0f), plotHeight - titleSpace };
 }
 
-void SpectrumAnalyzer::transform (const float* block, float* work) noexcept
+void SpectrumAnalyzer::readCentres (std::array<float, numBands>& magnitudes) const noexcept
 {
-    std::copy (block, block + fftSize, work);
-    std::fill (work + fftSize, work + 2 * fftSize, 0.0f);
-    window.multiplyWithWindowingTable (work, static_cast<size_t> (fftSize));
-    fft.performFrequencyOnlyForwardTransform (work);
+    // Goertzel's recurrence over the windowed blocks, the bands side by side so that the inner loop runs in
+    // vector lanes. In double precision: near 20 Hz the coefficient lies so close to 2 that single precision
+    // would read the band at another frequency.
+    std::array<double, numBands> left1 {}, left2 {}, right1 {}, right2 {};
+    const auto count = static_cast<size_t> (centreBands);
+
+    for (size_t n = 0; n < static_cast<size_t> (fftSize); ++n)
+    {
+        const double left = fftLeft[n];
+        const double right = fftRight[n];
+
+        for (size_t band = 0; band < count; ++band)
+        {
+            const double coefficient = centreCoefficients[band];
+            const double nextLeft = left + coefficient * left1[band] - left2[band];
+            const double nextRight = right + coefficient * right1[band] - right2[band];
+            left2[band] = left1[band];
+            left1[band] = nextLeft;
+            right2[band] = right1[band];
+            right1[band] = nextRight;
+        }
+    }
+
+    // The squared magnitudes of left and right added: the same combination as hypot of the bins.
+    for (size_t band = 0; band < count; ++band)
+    {
+        const double coefficient = centreCoefficients[band];
+        const double power = left1[band] * left1[band] + left2[band] * left2[band]
+            - coefficient * left1[band] * left2[band] + right1[band] * right1[band]
+            + right2[band] * right2[band] - coefficient * right1[band] * right2[band];
+        magnitudes[band] = static_cast<float> (std::sqrt (std::max (power, 0.0)));
+    }
 }
 
 void SpectrumAnalyzer::analyse() noexcept
 {
-    transform (blockLeft.data(), fftLeft.data());
-    transform (blockRight.data(), fftRight.data());
+    for (auto [block, work] :
+         { std::pair { blockLeft.data(), fftLeft.data() }, std::pair { blockRight.data(), fftRight.data() } })
+    {
+        std::copy (block, block + fftSize, work);
+        std::fill (work + fftSize, work + 2 * fftSize, 0.0f);
+        window.multiplyWithWindowingTable (work, static_cast<size_t> (fftSize));
+    }
+
+    std::array<float, numBands> centreMagnitudes {};
+    readCentres (centreMagnitudes);
+    fft.performFrequencyOnlyForwardTransform (fftLeft.data());
+    fft.performFrequencyOnlyForwardTransform (fftRight.data());
 
     for (size_t band = 0; band < static_cast<size_t> (numBands); ++band)
     {
-        float magnitude = 0.0f;
+        float magnitude = centreMagnitudes[band];
 
         for (int k = bins[band].first; k <= bins[band].last; ++k)
             magnitude = std::max (
@@ -272,20 +338,21 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
                        PaintCache::keyOf (scaleLogRatio) },
                      true, [&] (juce::Graphics& cached) { drawGrid (cached, theme, labelColour); });
 
-    const auto pointX = [&plot] (int band)
-    { return plot.getX() + plot.getWidth() * static_cast<float> (band) / static_cast<float> (numBands - 1); };
-
     curvePath.clear();
     peakPath.clear();
 
-    for (int band = 0; band < numBands; ++band)
+    // Each band's point stands at its centre; the first and last bands' levels reach out flat to the plot's
+    // edges, which are their outer edges.
+    for (int band = -1; band <= numBands; ++band)
     {
-        const auto index = static_cast<size_t> (band);
-        const float x = pointX (band);
+        const auto index = static_cast<size_t> (std::clamp (band, 0, numBands - 1));
+        const float x = band < 0 ? plot.getX()
+            : band == numBands   ? plot.getRight()
+                                 : plot.getX() + plot.getWidth() * bandPosition (band);
         const float levelY = plot.getBottom() - plot.getHeight() * levels[index];
         const float peakY = plot.getBottom() - plot.getHeight() * peaks[index];
 
-        if (band == 0)
+        if (band < 0)
         {
             curvePath.startNewSubPath (x, levelY);
             peakPath.startNewSubPath (x, peakY);

@@ -14,7 +14,8 @@ namespace brevaro
 
 /** The live spectrum of the processor's output: a filled curve of 96 logarithmic bands from 20 Hz up to
     20 kHz (or half the sample rate, when that is lower) on a -90 to 0 dB scale, left and right combined, and
-   a line that holds each band's recent peak and then falls.
+   a line that holds each band's recent peak and then falls. Each band's point stands at the band's centre
+   frequency on the axis, so a tone peaks where the grid marks its frequency.
 
     Every 33 ms it takes the newest 2048-sample block the audio thread handed over, windows and transforms it,
     and reduces it to the bands. Between blocks the curve holds; it sinks only once no block has come for
@@ -31,11 +32,15 @@ public:
     /** The lowest frequency shown, Hz. */
     static constexpr float lowestFrequency = 20.0f;
 
-    /** The first and last FFT bin (inclusive) a band reads. */
+    /** The FFT bins a band reads: those whose centre frequencies lie in it, first to last inclusive. A band
+        narrower than one bin reads none (`last` < `first`): it is read at its centre frequency instead. */
     struct BinRange
     {
         int first = 1;
         int last = 1;
+
+        /** Whether the band is read at its centre frequency rather than from bins. */
+        bool readsAtCentre() const noexcept { return last < first; }
     };
 
     /** An analyser of the processor's output, which must outlive it; its timer runs from here on. */
@@ -56,6 +61,14 @@ public:
     /** The bins that band `band` (0 to 95) reads at a sample rate. */
     static BinRange bandBins (double sampleRate, int band) noexcept;
 
+    /** The centre frequency of band `band` (0 to 95) at a sample rate, Hz: the bands split 20 Hz to the top
+        frequency into 96 equal steps of the logarithmic axis. */
+    static float bandCentre (double sampleRate, int band) noexcept;
+
+    /** Where band `band`'s point stands across the plot, 0 at the left edge and 1 at the right: at its centre
+        frequency, half a band in from the edges for the first and the last. */
+    static float bandPosition (int band) noexcept;
+
     /** Where a frequency lies across the plot, 0 at the left edge and 1 at the right, on the curve's scale
        for the sample rate of the blocks last analysed; negative when the curve does not reach it. */
     float gridPosition (float frequencyHz) const noexcept;
@@ -72,7 +85,7 @@ public:
 private:
     void timerCallback() override;
     void setSampleRate (double sampleRate) noexcept;
-    void transform (const float* block, float* work) noexcept;
+    void readCentres (std::array<float, numBands>& magnitudes) const noexcept;
     void analyse() noexcept;
     void drawGrid (juce::Graphics& g, const kovo_ui::Theme& theme, juce::Colour labelColour) const;
 
@@ -91,6 +104,10 @@ private:
     double analysedSampleRate = 0.0;
     float scaleLogRatio = 1.0f; // ln (top / 20): the curve's width in natural-log units of frequency
     std::array<BinRange, numBands> bins {};
+    // The bands narrower than a bin come first (0 to centreBands - 1); each is read at its centre by a
+    // single-frequency transform with this coefficient (2 cos of the centre's angle per sample).
+    int centreBands = 0;
+    std::array<double, numBands> centreCoefficients {};
 
     // When blocks arrived, to tell a gap between blocks from the end of the audio.
     bool hadBlock = false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -85,18 +86,18 @@ struct BandBinsCase
 {
     double sampleRate;
     int band;
-    int first;
+    int first; // 1 and 0 (no bins): read at the band's centre frequency
     int last;
 };
 
-TEST (SpectrumAnalyzerBands, BandsReadTheBinsOfTheirFrequencyRange)
+TEST (SpectrumAnalyzerBands, BandsReadTheBinsCentredInThemOrNarrowerOnesTheirCentre)
 {
     const BandBinsCase cases[] = {
-        { 44100.0, 0, 1, 1 },      { 44100.0, 40, 17, 18 },    { 44100.0, 94, 863, 928 },
-        { 44100.0, 95, 928, 998 }, { 48000.0, 0, 1, 1 },       { 48000.0, 1, 1, 1 },
-        { 48000.0, 40, 15, 16 },   { 48000.0, 95, 853, 917 },  { 192000.0, 0, 1, 1 },
-        { 192000.0, 40, 3, 4 },    { 192000.0, 95, 213, 229 }, { 32000.0, 95, 1024, 1024 },
-        { 8000.0, 0, 5, 5 },       { 4000.0, 0, 5, 5 },        { 4000.0, 95, 1024, 1024 },
+        { 44100.0, 0, 1, 0 },      { 44100.0, 40, 17, 17 },    { 44100.0, 41, 18, 19 },
+        { 44100.0, 95, 865, 928 }, { 48000.0, 0, 1, 0 },       { 48000.0, 38, 1, 0 },
+        { 48000.0, 39, 15, 15 },   { 48000.0, 41, 17, 17 },    { 48000.0, 95, 795, 853 },
+        { 192000.0, 60, 16, 17 },  { 192000.0, 95, 199, 213 }, { 32000.0, 95, 956, 1023 },
+        { 4000.0, 95, 970, 1023 },
     };
 
     for (const auto& c : cases)
@@ -107,22 +108,41 @@ TEST (SpectrumAnalyzerBands, BandsReadTheBinsOfTheirFrequencyRange)
     }
 }
 
-TEST (SpectrumAnalyzerBands, EveryBandReadsAtLeastOneBinAndTheBandsLeaveNoGap)
+TEST (SpectrumAnalyzerBands, AboveTheNarrowBandsEveryBinUpToTheTopIsReadByOneBand)
 {
     for (double sampleRate : { 8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        int previousLast = 1;
+        int previousLast = -1;
 
         for (int band = 0; band < numBands; ++band)
         {
             const auto bins = SpectrumAnalyzer::bandBins (sampleRate, band);
+            const float centre = SpectrumAnalyzer::bandCentre (sampleRate, band);
+
+            if (bins.readsAtCentre())
+            {
+                EXPECT_LT (previousLast, 0)
+                    << sampleRate << " Hz: band " << band << " is narrow above wide ones";
+                continue;
+            }
+
             EXPECT_GE (bins.first, 1);
             EXPECT_GE (bins.last, bins.first);
             EXPECT_LE (bins.last, blockSize / 2);
-            if (band > 0)
-                EXPECT_LE (bins.first, previousLast + 1) << sampleRate << " Hz, band " << band;
+            if (previousLast >= 0)
+                EXPECT_EQ (bins.first, previousLast + 1) << sampleRate << " Hz, band " << band;
             previousLast = bins.last;
+
+            // The band's bins lie around its centre: not all below it, not all above.
+            const double binWidth = sampleRate / blockSize;
+            EXPECT_LE ((bins.first - 0.5) * binWidth, centre) << sampleRate << " Hz, band " << band;
+            EXPECT_GE ((bins.last + 0.5) * binWidth, centre) << sampleRate << " Hz, band " << band;
         }
+
+        EXPECT_NEAR (SpectrumAnalyzer::bandCentre (sampleRate, numBands - 1)
+                         * std::pow (SpectrumAnalyzer::topFrequency (sampleRate) / 20.0f, 0.5f / numBands),
+                     SpectrumAnalyzer::topFrequency (sampleRate), 1.0f)
+            << sampleRate << ": the last band ends at the top";
     }
 }
 
@@ -185,7 +205,8 @@ TEST_F (SpectrumAnalyzerTest, MinusFortyDecibelsIsDrawnFiveNinthsUpThePlot)
     // The plot is (6, 18, 360, 72); -40 dB stands 50/90 of its height above the bottom, at y 50.
     const auto plot = analyzer.getPlotArea();
     ASSERT_EQ (plot, juce::Rectangle<float> (6.0f, 18.0f, 360.0f, 72.0f));
-    const int column = juce::roundToInt (plot.getX() + plot.getWidth() * band / (numBands - 1.0f));
+    const int column
+        = juce::roundToInt (plot.getX() + plot.getWidth() * SpectrumAnalyzer::bandPosition (band));
 
     const auto image = analyzer.createComponentSnapshot (analyzer.getLocalBounds(), true, 1.0f);
     const auto background = image.getPixelAt (column, 30);
@@ -319,34 +340,101 @@ TEST_F (SpectrumAnalyzerTest, WhenTheAudioStopsTheCurveSinksAndComesToRest)
 }
 
 //======================================================================================================================
-// The grid marks must stand where the curve draws their frequency, also where the curve ends below 20 kHz.
-TEST_F (SpectrumAnalyzerTest, TheGridLabelsStandWhereTheCurveDrawsTheirFrequency)
+struct ToneCase
 {
-    for (double sampleRate : { 32000.0, 44100.0, 48000.0, 96000.0 })
+    double sampleRate;
+    double frequency;
+};
+
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+        + std::abs (a.getBlue() - b.getBlue());
+}
+
+// A steady sine must peak on its grid line as drawn: each band's point at the band's centre, and the bands
+// narrower than a bin (the lows) read there rather than at a bin that lies off the band.
+TEST_F (SpectrumAnalyzerTest, ASteadySinePeaksOnItsGridLine)
+{
+    const ToneCase cases[] = { { 44100.0, 100.0 }, { 44100.0, 1000.0 }, { 44100.0, 10000.0 },
+                               { 48000.0, 100.0 }, { 48000.0, 1000.0 }, { 48000.0, 10000.0 },
+                               { 96000.0, 100.0 }, { 96000.0, 1000.0 }, { 96000.0, 10000.0 } };
+
+    // Large, so that a quarter of a band is 3 pixels across and a tenth of a decibel a pixel high.
+    constexpr int bandPixels = 12;
+    const auto area = juce::Rectangle<int> (0, 0, 12 + numBands * bandPixels, 24 + 900);
+
+    for (const auto& c : cases)
     {
         BrevaroProcessor freshProcessor;
         SpectrumAnalyzer analyzer (freshProcessor);
-        OutputFeed feed (freshProcessor, sampleRate);
+        analyzer.setBounds (area);
+        OutputFeed feed (freshProcessor, c.sampleRate);
+        feed.setTone (c.frequency, 0.1f, true, false); // -20 dB, clear of the scale's top
 
-        for (double frequency : { 100.0, 1000.0, 10000.0 })
+        for (int i = 0; i < 4; ++i)
         {
-            // Centred on a bin, so that the tone's energy falls into one band.
-            const double centred = std::round (frequency * blockSize / sampleRate) * sampleRate / blockSize;
-            feed.setTone (centred, 1.0f, true, false);
-
-            for (int i = 0; i < 4; ++i)
-            {
-                feed.pushBlock();
-                analyzer.step (40.0 * i);
-            }
-
-            const float curvePosition = static_cast<float> (loudestBand (analyzer)) / (numBands - 1.0f);
-            EXPECT_NEAR (analyzer.gridPosition (static_cast<float> (centred)), curvePosition,
-                         1.0f / (numBands - 1.0f))
-                << sampleRate << " Hz sampling, " << frequency << " Hz tone";
+            feed.pushBlock();
+            analyzer.step (40.0 * i);
         }
 
-        // A mark beyond the curve's end is not drawn at all.
+        const auto image = test::render (analyzer);
+        if (c.sampleRate == 48000.0)
+            test::writePng (image, "spectrum-analyzer-sine-" + juce::String (c.frequency, 0) + "-hz");
+        const auto plot = analyzer.getPlotArea().toNearestInt();
+        const auto background = image.getPixelAt (plot.getX() + 2, plot.getY() + 1);
+
+        // The grid lines are all the plot's top row holds; the one drawn for this frequency is the nearest.
+        std::vector<int> gridColumns;
+        for (int x = plot.getX(); x < plot.getRight(); ++x)
+            if (colourDistance (image.getPixelAt (x, plot.getY() + 1), background) > 8)
+                gridColumns.push_back (x);
+
+        const float expected
+            = plot.getX() + plot.getWidth() * analyzer.gridPosition (static_cast<float> (c.frequency));
+        ASSERT_FALSE (gridColumns.empty());
+        const int gridColumn = *std::min_element (
+            gridColumns.begin(), gridColumns.end(),
+            [expected] (int a, int b) { return std::abs (a - expected) < std::abs (b - expected); });
+        ASSERT_LT (std::abs (gridColumn + 0.5f - expected), 2.0f) << "no grid line drawn for " << c.frequency;
+
+        // The curve's peak: the columns where its ink reaches highest.
+        const auto isGrid = [&gridColumns] (int x)
+        { return std::find (gridColumns.begin(), gridColumns.end(), x) != gridColumns.end(); };
+        float peakX = -1.0f;
+
+        for (int y = plot.getY() + 2; y < plot.getBottom() && peakX < 0.0f; ++y)
+        {
+            int inked = 0;
+            int sum = 0;
+            for (int x = plot.getX(); x < plot.getRight(); ++x)
+                if (!isGrid (x) && colourDistance (image.getPixelAt (x, y), background) > 60)
+                {
+                    ++inked;
+                    sum += x;
+                }
+            if (inked > 0)
+                peakX = static_cast<float> (sum) / static_cast<float> (inked) + 0.5f;
+        }
+
+        EXPECT_NEAR (peakX, gridColumn + 0.5f, 0.25f * bandPixels)
+            << c.frequency << " Hz at " << c.sampleRate << " Hz sampling: the peak stands "
+            << (peakX - gridColumn - 0.5f) / bandPixels << " bands from the grid line";
+    }
+}
+
+// Where the curve ends below 20 kHz (half the sample rate), the marks follow its scale, and one beyond the
+// end is not drawn at all.
+TEST (SpectrumAnalyzerGrid, AMarkBeyondTheCurvesEndIsNotDrawn)
+{
+    for (double sampleRate : { 32000.0, 44100.0, 48000.0, 96000.0 })
+    {
+        BrevaroProcessor processor;
+        SpectrumAnalyzer analyzer (processor);
+        OutputFeed feed (processor, sampleRate);
+        feed.pushBlock();
+        analyzer.step (0.0);
+
         const float top = SpectrumAnalyzer::topFrequency (sampleRate);
         EXPECT_FLOAT_EQ (analyzer.gridPosition (top), 1.0f);
         EXPECT_EQ (analyzer.gridPosition (20000.0f) < 0.0f, top < 20000.0f) << sampleRate;
