@@ -9,12 +9,21 @@ namespace brevaro
 /** The colour to draw on `background`: `preferred` when its contrast reaches `minimumRatio`, else the first
     candidate that does, else whichever of them all contrasts most (earlier colours win ties). Keeps text and
     marks readable in every skin without a colour per skin. */
-juce::Colour pickContrastingColour (juce::Colour background,
-                                    double minimumRatio,
-                                    juce::Colour preferred,
+juce::Colour pickContrastingColour (juce::Colour background, double minimumRatio, juce::Colour preferred,
                                     std::initializer_list<juce::Colour> candidates);
 
-/** Near-black or white, whichever stands out more on `metal` (near-black on a tie): the ink for text on plates. */
+/** `preferred` where its contrast against `background` reaches `minimumRatio`, else the nearest of its darker
+   and brighter shades that does (by pickContrastingColour, the shades tried from the nearest out), falling
+   back on black or white. For state indicators: a skin keeps its own colour wherever that colour can be told
+   from what it sits on. */
+juce::Colour nearestContrastingShade (juce::Colour background, double minimumRatio, juce::Colour preferred);
+
+/** The contrast to ask of a text button's "on" fill against its "off" fill: the framework draws both a little
+    desaturated, which costs up to a tenth of the ratio; asked with this margin they still show 3:1. */
+inline constexpr double buttonFillContrast = 3.3;
+
+/** Near-black or white, whichever stands out more on `metal` (near-black on a tie): the ink for text on
+ * plates. */
 juce::Colour inkForMetal (juce::Colour metal);
 
 } // namespace brevaro

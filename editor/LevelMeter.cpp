@@ -1,5 +1,7 @@
 #include "editor/PlateEditor.h"
 
+#include "editor/ColourContrast.h"
+
 #include <cmath>
 
 namespace brevaro
@@ -89,7 +91,8 @@ void PlateEditor::LevelMeter::paint (juce::Graphics& g)
 
     const juce::Rectangle<float> bar (labelWidth, 7.0f, std::max (0.0f, w - labelWidth),
                                       std::max (0.0f, h - 14.0f));
-    g.setColour (t.background.darker (0.35f));
+    const auto track = t.background.darker (0.35f);
+    g.setColour (track);
     g.fillRoundedRectangle (bar, 2.0f);
     g.setColour (t.outline);
     g.drawRoundedRectangle (bar.getX() + 0.5f, 7.5f, std::max (0.0f, bar.getWidth() - 1.0f),
@@ -101,18 +104,25 @@ void PlateEditor::LevelMeter::paint (juce::Graphics& g)
         const juce::Rectangle<float> inner (bar.getX() + 1.0f, 8.0f, std::max (0.0f, bar.getWidth() - 2.0f),
                                             std::max (0.0f, bar.getHeight() - 2.0f));
         const float middle = inner.getCentreY();
-        g.setGradientFill (juce::ColourGradient (t.accent2.darker (0.12f), inner.getX(), middle,
-                                                 t.accent2.brighter (0.24f), bar.getRight(), middle, false));
+        // Both ends of the bar must read on the empty track, the dim start of a low level too.
+        g.setGradientFill (juce::ColourGradient (
+            nearestContrastingShade (track, 3.0, t.accent2.darker (0.12f)), inner.getX(), middle,
+            nearestContrastingShade (track, 3.0, t.accent2.brighter (0.24f)), bar.getRight(), middle, false));
         g.fillRoundedRectangle (inner.getX(), 8.0f, inner.getWidth() * fraction, inner.getHeight(), 1.5f);
     }
 
     const float peakFraction = levelToMeterFraction (peakHold);
     if (peakFraction > 0.0f)
     {
-        const float x = bar.getX() + bar.getWidth() * peakFraction;
+        // At full scale the tick would be centred on the bar's end and lose half its width past it.
+        constexpr float tickWidth = 1.4f;
+        const float x = juce::jlimit (bar.getX() + tickWidth / 2.0f,
+                                      std::max (bar.getX(), bar.getRight() - tickWidth / 2.0f),
+                                      bar.getX() + bar.getWidth() * peakFraction);
         const bool nearFullScale = 20.0f * std::log10 (peakHold) > -0.5f;
-        g.setColour (nearFullScale ? t.warning : t.backgroundText.withAlpha (0.9f));
-        g.drawLine (x, 5.0f, x, bar.getHeight() + 9.0f, 1.4f);
+        g.setColour (nearestContrastingShade (track, 3.0,
+                                              nearFullScale ? t.warning : t.backgroundText.withAlpha (0.9f)));
+        g.drawLine (x, 5.0f, x, bar.getHeight() + 9.0f, tickWidth);
     }
 }
 

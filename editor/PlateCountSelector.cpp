@@ -1,5 +1,6 @@
 #include "editor/PlateEditor.h"
 
+#include "editor/ColourContrast.h"
 #include "editor/PlateDrawing.h"
 #include "editor/ThemeFont.h"
 #include "kovo_ui/KovoLookAndFeel.h"
@@ -71,13 +72,18 @@ void PlateEditor::PlateCountSelector::showChoice (float choiceIndex)
 void PlateEditor::PlateCountSelector::applyColours()
 {
     const auto& theme = kovo_ui::themeFor (*this);
+    // The chosen count must stand out from the others, and its number from its fill, in every skin.
+    const auto onFill = nearestContrastingShade (theme.surface, buttonFillContrast, theme.accent);
+    const auto onText
+        = pickContrastingColour (onFill, 3.0, juce::Colour (0xFFFFFFFFu),
+                                 { theme.textStrong, theme.background, juce::Colour (0xFF000000u) });
 
     for (auto& button : buttons)
     {
         button.setColour (juce::TextButton::buttonColourId, theme.surface);
-        button.setColour (juce::TextButton::buttonOnColourId, theme.accent);
+        button.setColour (juce::TextButton::buttonOnColourId, onFill);
         button.setColour (juce::TextButton::textColourOffId, theme.text);
-        button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xFFFFFFFFu));
+        button.setColour (juce::TextButton::textColourOnId, onText);
     }
 
     repaint();

@@ -213,8 +213,10 @@ juce::ColourGradient sheenBandStops (int material, float stiffness, juce::Point<
     return gradient;
 }
 
-void drawBoldText (juce::Graphics& g, const juce::Font& font, const juce::String& text,
-                   juce::Rectangle<int> area, juce::Justification justification)
+namespace
+{
+juce::Path textOutlines (const juce::Font& font, const juce::String& text, juce::Rectangle<int> area,
+                         juce::Justification justification)
 {
     juce::GlyphArrangement glyphs;
     glyphs.addFittedText (font, text, static_cast<float> (area.getX()), static_cast<float> (area.getY()),
@@ -222,8 +224,33 @@ void drawBoldText (juce::Graphics& g, const juce::Font& font, const juce::String
                           justification, 1, 1.0f);
     juce::Path outlines;
     glyphs.createPath (outlines);
+    return outlines;
+}
+
+void fillEmboldened (juce::Graphics& g, const juce::Path& outlines, const juce::Font& font)
+{
     g.fillPath (outlines);
     g.strokePath (outlines, juce::PathStrokeType (0.045f * font.getHeight()));
+}
+} // namespace
+
+void drawBoldText (juce::Graphics& g, const juce::Font& font, const juce::String& text,
+                   juce::Rectangle<int> area, juce::Justification justification)
+{
+    fillEmboldened (g, textOutlines (font, text, area, justification), font);
+}
+
+void drawHandleLetter (juce::Graphics& g, const juce::Font& font, const juce::String& letter,
+                       juce::Rectangle<float> box)
+{
+    auto outlines = textOutlines (font, letter, box.toNearestInt(), juce::Justification::centred);
+    if (outlines.isEmpty())
+        return;
+    // Moved by whole pixels, so that the glyph's edges fall on the pixel grid as they did in its line box.
+    const auto offset = box.getCentre() - outlines.getBounds().getCentre();
+    outlines.applyTransform (
+        juce::AffineTransform::translation (std::round (offset.x), std::round (offset.y)));
+    fillEmboldened (g, outlines, font);
 }
 
 } // namespace brevaro

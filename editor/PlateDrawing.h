@@ -38,4 +38,10 @@ juce::ColourGradient sheenBandStops (int material, float stiffness, juce::Point<
 void drawBoldText (juce::Graphics& g, const juce::Font& font, const juce::String& text,
                    juce::Rectangle<int> area, juce::Justification justification);
 
+/** Draws a handle's letter emboldened like drawBoldText, with the glyph itself (not the face's line box)
+    centred in `box`: faces differ in where their capitals sit within a line, and a letter placed by the line
+    box can touch its handle's edge and merge with it. */
+void drawHandleLetter (juce::Graphics& g, const juce::Font& font, const juce::String& letter,
+                       juce::Rectangle<float> box);
+
 } // namespace brevaro

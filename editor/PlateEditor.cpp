@@ -540,14 +540,18 @@ void PlateEditor::drawBackground (juce::Graphics& g) const
 
     if (linkToggle.getToggleState())
     {
-        g.setColour (t.accent.withAlpha (static_cast<juce::uint8> (166)));
+        // In the strip between the LINK PLATES row and the cards: any higher, the toggle and the plate-count
+        // selector would cover most of the bracket.
+        const int top = linkToggle.getBottom();
+        g.setColour (
+            nearestContrastingShade (t.surface, 3.0, t.accent.withAlpha (static_cast<juce::uint8> (166))));
         const auto centreX
             = [this] (int i) { return thumbnailBounds[i].getX() + thumbnailBounds[i].getWidth() / 2; };
         const int last = juce::jlimit (0, 3, activePlateCount - 1);
         if (centreX (last) > centreX (0))
-            g.fillRect (centreX (0), 73, centreX (last) - centreX (0), 1);
+            g.fillRect (centreX (0), top, centreX (last) - centreX (0), 1);
         for (int i = 0; i <= last; ++i)
-            g.fillRect (centreX (i), 71, 1, thumbnailBounds[i].getY() + 1 - 71);
+            g.fillRect (centreX (i), top, 1, thumbnailBounds[i].getY() + 1 - top);
     }
 
     g.setColour (t.outline.brighter (0.12f));

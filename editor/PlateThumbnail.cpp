@@ -49,7 +49,7 @@ void drawThumbnailHandle (juce::Graphics& g, const juce::Font& letterFont, juce:
     g.setColour (edge);
     g.drawEllipse (box, 1.2f);
     g.setColour (darkInk);
-    drawBoldText (g, letterFont, letter, box.toNearestInt(), juce::Justification::centred);
+    drawHandleLetter (g, letterFont, letter, box);
 }
 
 } // namespace
@@ -206,16 +206,25 @@ void PlateThumbnail::refreshColours()
     const auto& theme = kovo_ui::themeFor (*this);
     accent = theme.bandAccents[static_cast<size_t> (band)];
 
-    for (auto* button : { &muteButton, &soloButton })
-    {
-        button->setColour (juce::TextButton::buttonColourId, theme.surface);
-        button->setColour (juce::TextButton::textColourOffId,
-                           theme.text.withAlpha (static_cast<juce::uint8> (168)));
-        button->setColour (juce::TextButton::textColourOnId, white);
-    }
+    // Each state colour kept where it reads on this skin, else its nearest shade that does: a muted or soloed
+    // plate, the edited card and the meters' fills must not look like their plain surroundings.
+    frameColour = nearestContrastingShade (theme.surface, 3.0, accent);
+    meterColour = nearestContrastingShade (theme.outline, 3.0, accent);
 
-    muteButton.setColour (juce::TextButton::buttonOnColourId, muteRed);
-    soloButton.setColour (juce::TextButton::buttonOnColourId, soloAmber);
+    for (auto [button, onColour] :
+         { std::pair { &muteButton, muteRed }, std::pair { &soloButton, soloAmber } })
+    {
+        const auto onFill = nearestContrastingShade (theme.surface, buttonFillContrast, onColour);
+        button->setColour (juce::TextButton::buttonColourId, theme.surface);
+        button->setColour (juce::TextButton::buttonOnColourId, onFill);
+        // The letters are tiny: dimmed only where they keep the contrast text needs.
+        button->setColour (juce::TextButton::textColourOffId,
+                           pickContrastingColour (theme.surface, 4.5,
+                                                  theme.text.withAlpha (static_cast<juce::uint8> (168)),
+                                                  { theme.text }));
+        button->setColour (juce::TextButton::textColourOnId,
+                           pickContrastingColour (onFill, 3.0, white, { darkInk }));
+    }
 
     materialBox.setColour (juce::ComboBox::backgroundColourId, theme.surface);
     materialBox.setColour (juce::ComboBox::textColourId, theme.text);
@@ -355,7 +364,7 @@ void PlateThumbnail::drawMiniMeter (juce::Graphics& g, juce::Rectangle<float> ar
 
     if (filled > 0.0f)
     {
-        g.setColour (accent);
+        g.setColour (meterColour);
         g.fillRoundedRectangle (track.withWidth (filled), 1.5f);
     }
 
@@ -374,7 +383,7 @@ void PlateThumbnail::paint (juce::Graphics& g)
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 5.0f);
 
     const float frameThickness = focused ? 2.0f : 1.0f;
-    g.setColour (focused ? accent : theme.outline);
+    g.setColour (focused ? frameColour : theme.outline);
     g.drawRoundedRectangle (juce::Rectangle<float> (0.0f, 0.0f, w, h).reduced (frameThickness / 2.0f), 5.0f,
                             frameThickness);
 
@@ -479,9 +488,12 @@ void PlateThumbnail::paint (juce::Graphics& g)
     else
     {
         const juce::Rectangle<float> badge (w - 38.0f, 5.0f, 30.0f, 14.0f);
-        g.setColour (theme.outline.brighter (0.12f));
+        const auto badgeFill = theme.outline.brighter (0.12f);
+        g.setColour (badgeFill);
         g.fillRoundedRectangle (badge, 2.5f);
-        g.setColour (theme.textStrong.withAlpha (static_cast<juce::uint8> (199)));
+        g.setColour (pickContrastingColour (badgeFill, 3.0,
+                                            theme.textStrong.withAlpha (static_cast<juce::uint8> (199)),
+                                            { theme.textStrong, theme.backgroundText }));
         drawBoldText (g, themeFont (*this, 8.5f), "OFF", badge.toNearestInt(), juce::Justification::centred);
     }
 }

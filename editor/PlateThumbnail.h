@@ -68,6 +68,10 @@ private:
 
     juce::AudioProcessorValueTreeState& apvts;
     juce::Colour accent;
+    juce::Colour
+        frameColour; ///< the edited card's frame: the accent, or its nearest shade that reads on the card
+    juce::Colour
+        meterColour; ///< the mini meters' fill: the accent, or its nearest shade that reads on the track
     const int band;
     int materialIndex = 0;
 

@@ -815,7 +815,7 @@ void PlateView::drawLetteredBox (juce::Graphics& g, Handle handle, juce::Point<f
             c.setColour (edge);
             strokeBox (c, box, edgeThickness);
             c.setColour (letterColour);
-            drawBoldText (c, font, letter, box.toNearestInt(), juce::Justification::centred);
+            drawHandleLetter (c, font, letter, box);
         });
 }
 
@@ -890,9 +890,12 @@ void PlateView::drawWaterPool (juce::Graphics& g, juce::Rectangle<float> r, juce
         g.drawEllipse (left, top, diameter, diameter, 1.2f);
     }
 
+    // A skin's water may be too dark for the usual near-black letter: then it is lettered in white.
+    const auto wetLetter
+        = pickContrastingColour (waterColour.withAlpha (1.0f), 3.0, darkInk, { juce::Colour (0xFFFFFFFFu) });
     drawLetteredBox (g, Handle::waterPool, p, waterColour.withAlpha (wet ? 1.0f : 0.3f),
                      wet ? ink : ink.withAlpha (static_cast<juce::uint8> (217)), wet ? 1.6f : 1.4f,
-                     wet ? darkInk : ink.withAlpha (static_cast<juce::uint8> (217)), "W");
+                     wet ? wetLetter : ink.withAlpha (static_cast<juce::uint8> (217)), "W");
 }
 
 } // namespace brevaro

@@ -1,3 +1,4 @@
+#include "editor/ColourContrast.h"
 #include "editor/PanelSurface.h"
 #include "editor/PlateEditor.h"
 
@@ -88,7 +89,7 @@ void PlateEditor::SidechainPanel::Feedback::paint (juce::Graphics& g)
         const auto track = barArea (bar).toFloat();
         g.setColour (theme.outline);
         g.fillRoundedRectangle (track, 2.0f);
-        g.setColour (theme.accent);
+        g.setColour (nearestContrastingShade (theme.outline, 3.0, theme.accent));
         g.fillRoundedRectangle (track.withWidth (std::max (0.0f, values[bar] * track.getWidth())), 2.0f);
     }
 }

@@ -18,6 +18,18 @@ float valueBoxRoom (juce::Label& box, const juce::Slider& slider)
     return static_cast<float> (width - box.getLookAndFeel().getLabelBorderSize (box).getLeftAndRight());
 }
 
+/** `colour` darkened in small steps (at most 24) until a state mark in it stands 3:1 apart from `ground`, the
+    contrast graphical objects need. A colour not darker than the ground is left alone: darkening would only
+   take it closer. */
+juce::Colour darkenedApartFrom (juce::Colour colour, juce::Colour ground)
+{
+    if (relativeLuminance (ground.overlaidWith (colour)) > relativeLuminance (ground))
+        return colour;
+    for (int step = 0; step < 24 && contrastRatio (colour, ground) < 3.0; ++step)
+        colour = colour.darker (0.08f);
+    return colour;
+}
+
 juce::Label* valueBoxOf (const juce::Slider& slider)
 {
     for (auto* child : slider.getChildren())
@@ -265,10 +277,13 @@ void KovoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b
                                     std::max (static_cast<float> (bounds.getWidth()) - 1.0f, 0.0f),
                                     std::max (static_cast<float> (bounds.getHeight()) - 1.0f, 0.0f));
 
-    // White text must stay readable on the "on" fill, so a light accent is darkened until it is.
+    // White text must stay readable on the "on" fill, so a light accent is darkened until it is; and "on"
+    // must not look like "off", so an accent a little darker than the surface is darkened until it stands
+    // out.
     auto onColour = theme.accent;
     for (int step = 0; step < 24 && contrastRatio (white, onColour) < 5.0; ++step)
         onColour = onColour.darker (0.08f);
+    onColour = darkenedApartFrom (onColour, theme.surface);
 
     auto fill = on ? onColour : theme.surface;
     if (shouldDrawButtonAsDown)
@@ -281,15 +296,21 @@ void KovoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b
     g.setColour (on ? theme.accent.brighter (0.2f) : theme.outline);
     g.drawRoundedRectangle (r, 3.0f, 1.0f);
 
+    // The empty box is what shows "off": where the outline colour fades into the surface it is drawn in text.
     const juce::Rectangle<float> box (6.0f, r.getCentreY() - 4.5f, 9.0f, 9.0f);
-    g.setColour (on ? theme.accent.brighter (0.62f) : theme.surface);
+    const auto boxFill = on ? theme.accent.brighter (0.62f) : theme.surface;
+    g.setColour (boxFill);
     g.fillRoundedRectangle (box, 1.5f);
-    g.setColour (on ? white.withAlpha (0.92f) : theme.outline);
+    g.setColour (on                                                        ? white.withAlpha (0.92f)
+                     : contrastRatio (theme.outline, theme.surface) >= 3.0 ? theme.outline
+                                                                           : theme.text);
     g.drawRoundedRectangle (box, 1.5f, 1.0f);
 
     if (on)
     {
-        g.setColour (white.withAlpha (0.85f));
+        // A white mark vanishes in the pale box: then it takes the on colour, darkened until it shows.
+        const auto mark = white.withAlpha (0.85f);
+        g.setColour (contrastRatio (mark, boxFill) >= 3.0 ? mark : darkenedApartFrom (onColour, boxFill));
         g.fillRoundedRectangle ({ 8.5f, box.getY() + 2.5f, 4.0f, 4.0f }, 0.8f);
     }
 

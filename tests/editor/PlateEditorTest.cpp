@@ -272,19 +272,30 @@ TEST_F (PlateEditorTest, PaintsTheBackgroundHeaderAndPanelsInTheThemeAtEveryZoom
     }
 }
 
-TEST_F (PlateEditorTest, LinkBracketJoinsTheActivePlatesWhileLinkIsOn)
+TEST_F (PlateEditorTest, LinkBracketJoinsTheActivePlatesWhileLinkIsOnWhereItIsSeen)
 {
     auto& e = openEditor();
     const auto& t = kovo_ui::themeFor (e);
-    const auto bracket = t.surface.overlaidWith (t.accent.withAlpha (static_cast<juce::uint8> (166)));
+    processor.apvts.getParameter ("plates")->setValueNotifyingHost (
+        processor.apvts.getParameter ("plates")->convertTo0to1 (1.0f)); // two plates
+    // The strip between the LINK PLATES row and the cards: above it the toggle and the selector would hide
+    // it.
+    const int row = access().linkToggle().getBottom();
+    const auto shows = [&] (const juce::Image& image, int x, int y)
+    { return kovo_ui::contrastRatio (image.getPixelAt (x, y), t.surface) >= 3.0; };
 
     auto image = render (e);
-    EXPECT_LE (colourDistance (image.getPixelAt (258, 73), t.surface), 2);
+    EXPECT_FALSE (shows (image, 258, row));
 
     access().linkToggle().setToggleState (true, juce::dontSendNotification);
     image = render (e);
-    EXPECT_LE (colourDistance (image.getPixelAt (258, 73), bracket), 3); // between the first two centres
-    EXPECT_LE (colourDistance (image.getPixelAt (863, 74), bracket), 3); // the fourth plate's tick
+    // Joins the centres of the first two cards (x 137 to 379) along its whole length, with a tick at each.
+    for (int x = 137; x <= 379; ++x)
+        ASSERT_TRUE (shows (image, x, row)) << "at x " << x;
+    EXPECT_TRUE (shows (image, 137, row + 2));
+    EXPECT_TRUE (shows (image, 379, row + 2));
+    EXPECT_FALSE (shows (image, 621, row));
+    EXPECT_FALSE (shows (image, 500, row + 2));
 }
 
 TEST_F (PlateEditorTest, DesignAreasAreRepaintedWhereTheZoomPutsThem)

@@ -124,18 +124,21 @@ TEST (KovoLookAndFeel, ToggleOnColourIsDarkenedUntilWhiteTextReadsOnIt)
         }
         ASSERT_GE (steps, 0) << theme.id << ": the on fill is not a darkened accent";
 
-        const bool keepsAccent
-            = theme.id == "brasswork" || theme.id == "kovoSteel" || theme.id == "kovoBronze";
+        // kovoBronze's accent takes white text but lies too close to its surface: "on" would look like "off".
+        const bool keepsAccent = theme.id == "brasswork" || theme.id == "kovoSteel";
         EXPECT_EQ (steps == 0, keepsAccent) << theme.id;
         EXPECT_GE (kovo_ui::contrastRatio (white, onFill), 5.0) << theme.id;
+        EXPECT_GE (kovo_ui::contrastRatio (onFill, theme.surface), 3.0) << theme.id;
 
-        // The smallest number of steps: one step fewer would not have reached 5.0.
+        // The smallest number of steps: one step fewer would not have reached both.
         if (steps > 0)
         {
             auto previous = theme.accent;
             for (int i = 1; i < steps; ++i)
                 previous = previous.darker (0.08f);
-            EXPECT_LT (kovo_ui::contrastRatio (white, previous), 5.0) << theme.id;
+            EXPECT_TRUE (kovo_ui::contrastRatio (white, previous) < 5.0
+                         || kovo_ui::contrastRatio (previous, theme.surface) < 3.0)
+                << theme.id;
         }
 
         if (steps > mostSteps)

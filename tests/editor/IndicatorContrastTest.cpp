@@ -1,0 +1,343 @@
+// Every state indicator of the window stays readable in every skin: measured on the window's own rendered
+// pixels, each indicator against what it sits on.
+
+#include "EditorTestSupport.h"
+#include "processor/ProcessorTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace brevaro::test
+{
+namespace
+{
+
+/** The strongest contrast any pixel of `area` has against `ground`: for text and thin marks, whose edges are
+    blended with what they sit on, the fully covered pixels count. */
+double strongestContrast (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ground)
+{
+    double strongest = 1.0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            strongest = std::max (strongest, kovo_ui::contrastRatio (image.getPixelAt (x, y), ground));
+    return strongest;
+}
+
+/** The window rendered at twice its size, looked up in its own (zoom 1) coordinates: small text and thin
+   marks then have pixels they cover whole, which show the colour they are drawn in. */
+struct Shot
+{
+    juce::Image image;
+
+    juce::Colour at (juce::Point<int> p) const { return image.getPixelAt (2 * p.x, 2 * p.y); }
+    double strongest (juce::Rectangle<int> area, juce::Colour ground) const
+    {
+        return strongestContrast (image, area * 2, ground);
+    }
+};
+
+/** One indicator's contrast in a rendered window. */
+struct Reading
+{
+    std::string what;
+    double ratio;
+};
+
+class IndicatorContrastTest : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        openEditor();
+        editor->setSize (1000, 782);
+    }
+
+    /** Every indicator in the state that shows it: LINK, SIDECHAIN ON and MIDI CONTROL on, four plates, the
+       low plate muted and the lo-mid soloed, water on the focused plate, both meters with a level and a peak
+       (the input's at full scale), the limit light lit and the pump bars half full. */
+    void showEveryStateOn()
+    {
+        setStates (true, 3.0f);
+        processor.inputRms = 0.1f;
+        processor.inputPeak = 1.0f;
+        processor.outputRms = 0.3f;
+        processor.outputPeak = 0.5f;
+        feedMeters();
+        access().limitLed()->level = 1.0f;
+        access().sidechainPanel()->feedback.setValues (0.5f, 0.5f);
+    }
+
+    /** The same indicators off: toggles off, three plates (the fourth card OFF), nothing muted or soloed, a
+       dry pool, quiet meters and a dark limit light. */
+    void showEveryStateOff()
+    {
+        setStates (false, 2.0f);
+        processor.inputRms = processor.inputPeak = processor.outputRms = processor.outputPeak = 0.0f;
+        feedMeters();
+        access().limitLed()->level = 0.0f;
+        access().sidechainPanel()->feedback.setValues (0.0f, 0.0f);
+    }
+
+    /** Where a child of the window lies in the rendered image (the window is at zoom 1). */
+    juce::Rectangle<int> areaOf (juce::Component& component)
+    {
+        return editor->getLocalArea (&component, component.getLocalBounds());
+    }
+
+    /** The readings of the indicators shown by showEveryStateOn, from an image of the whole window. */
+    std::vector<Reading> readOn (const Shot& shot)
+    {
+        std::vector<Reading> readings;
+        const auto at = [&] (juce::Point<int> p) { return shot.at (p); };
+        const auto add = [&] (std::string what, double ratio) {
+            readings.push_back ({ std::move (what), ratio });
+        };
+
+        // The chosen plate count against the others, and its number on it.
+        auto& selector = *access().plateCountSelector();
+        const auto chosen = areaOf (selector.getButton (3));
+        const auto other = areaOf (selector.getButton (1));
+        const auto chosenFill = at (chosen.getTopLeft() + juce::Point<int> (3, 3));
+        add ("chosen plate count against the others",
+             kovo_ui::contrastRatio (chosenFill, at (other.getTopLeft() + juce::Point<int> (3, 3))));
+        add ("chosen plate count's number", shot.strongest (chosen.reduced (4), chosenFill));
+
+        // Mute and solo on, on their card.
+        for (auto [band, name] : { std::pair { 0, "mute" }, std::pair { 1, "solo" } })
+        {
+            auto& thumbnail = *access().thumbnail (band);
+            auto& button = band == 0 ? thumbnail.getMuteButton() : thumbnail.getSoloButton();
+            const auto area = areaOf (button);
+            const auto fill = at ({ area.getX() + 3, area.getCentreY() });
+            add (std::string (name) + " on against the card",
+                 kovo_ui::contrastRatio (fill, at ({ area.getX() - 3, area.getCentreY() })));
+            add (std::string (name) + " on, its letter", shot.strongest (area.reduced (5, 3), fill));
+        }
+
+        // The toggles on the panel, their text and the mark in their box.
+        auto& sidechain = *access().sidechainPanel();
+        for (auto* toggle : { &access().linkToggle(), &sidechain.sidechainButton, &sidechain.midiButton })
+        {
+            const auto name = toggle->getButtonText().toStdString();
+            const auto area = areaOf (*toggle);
+            const auto fill = at ({ area.getX() + 18, area.getY() + 3 });
+            add (name + " on against the panel",
+                 kovo_ui::contrastRatio (fill, at ({ area.getX() - 2, area.getCentreY() })));
+            add (name + " on, its text",
+                 shot.strongest (area.withTrimmedLeft (23).withTrimmedRight (5).reduced (0, 3), fill));
+            const int boxTop = juce::roundToInt (area.getY() + 0.5f + (area.getHeight() - 1) / 2.0f - 4.5f);
+            add (name + " on, the mark in its box",
+                 kovo_ui::contrastRatio (at ({ area.getX() + 10, boxTop + 4 }),
+                                         at ({ area.getX() + 7, boxTop + 4 })));
+        }
+
+        // Mini meters of every card, their fill at half against the track.
+        for (int band = 0; band < 4; ++band)
+        {
+            const auto card = access().thumbnailBounds (band);
+            for (auto [row, name] : { std::pair { 77, "DEC" }, std::pair { 87, "LVL" } })
+            {
+                const int y = card.getY() + row + 4;
+                const int left = card.getX() + 8 + 25;
+                const int right = card.getX() + card.getWidth() - 108;
+                add (juce::String (PlateThumbnail::bandLabels[static_cast<size_t> (band)]).toStdString() + " "
+                         + name + " fill against its track",
+                     kovo_ui::contrastRatio (at ({ left + 4, y }), at ({ right - 4, y })));
+            }
+        }
+
+        // The edited card's frame against the panel.
+        const auto edited = access().thumbnailBounds (0);
+        add ("edited card's frame",
+             kovo_ui::contrastRatio (at ({ edited.getX() + 1, edited.getCentreY() }),
+                                     at ({ edited.getX() - 3, edited.getCentreY() })));
+
+        // The level meters: the bar's dim start and its bright end against the empty track, and the peak
+        // ticks.
+        for (auto* meter : { access().inputMeter(), access().outputMeter() })
+        {
+            const auto area = areaOf (*meter);
+            const int barX = area.getX() + 23;
+            const int barWidth = area.getWidth() - 23;
+            const int y = area.getCentreY();
+            const auto track = at ({ barX + barWidth * 9 / 10 - 3, y });
+            const auto name = meter->getTitle().toStdString();
+            add (name + " bar's start", kovo_ui::contrastRatio (at ({ barX + 2, y }), track));
+            add (name + " bar's end", kovo_ui::contrastRatio (at ({ barX + barWidth * 6 / 10, y }), track));
+        }
+        const auto input = areaOf (*access().inputMeter());
+        add ("input's full-scale peak tick",
+             shot.strongest ({ input.getRight() - 3, input.getY() + 8, 3, input.getHeight() - 16 },
+                             at ({ input.getRight() - 6, input.getCentreY() })));
+        const auto output = areaOf (*access().outputMeter());
+        const int outputTick = output.getX() + 23 + juce::roundToInt ((output.getWidth() - 23) * 0.9);
+        add ("output's peak tick",
+             shot.strongest ({ outputTick - 2, output.getY() + 8, 4, output.getHeight() - 16 },
+                             at ({ outputTick + 4, output.getCentreY() })));
+
+        // The lit limit light on the header.
+        const auto light = areaOf (*access().limitLed());
+        add ("lit limit light",
+             kovo_ui::contrastRatio (at ({ light.getX() + 5, light.getCentreY() }),
+                                     at ({ light.getX() - 2, light.getCentreY() })));
+
+        // The pump bars half full.
+        const auto strip = areaOf (sidechain.feedback);
+        for (int bar = 0; bar < 2; ++bar)
+        {
+            const auto track = PlateEditor::SidechainPanel::Feedback::barArea (bar) + strip.getPosition();
+            add ("pump bar " + std::to_string (bar) + " fill against its track",
+                 kovo_ui::contrastRatio (at ({ track.getX() + 4, track.getCentreY() }),
+                                         at ({ track.getRight() - 4, track.getCentreY() })));
+        }
+
+        // LINK PLATES' bracket between the first two cards' centres, in the strip above them.
+        const int bracketY = areaOf (access().linkToggle()).getBottom();
+        add ("link bracket", kovo_ui::contrastRatio (at ({ 300, bracketY }), at ({ 300, bracketY + 1 })));
+
+        addHandleLetters (shot, readings);
+        return readings;
+    }
+
+    /** The readings of the indicators shown by showEveryStateOff. */
+    std::vector<Reading> readOff (const Shot& shot)
+    {
+        std::vector<Reading> readings;
+        const auto at = [&] (juce::Point<int> p) { return shot.at (p); };
+        const auto add = [&] (std::string what, double ratio) {
+            readings.push_back ({ std::move (what), ratio });
+        };
+
+        auto& selector = *access().plateCountSelector();
+        const auto other = areaOf (selector.getButton (1));
+        const auto otherFill = at (other.getTopLeft() + juce::Point<int> (3, 3));
+        add ("other plate count's number", shot.strongest (other.reduced (4), otherFill));
+
+        auto& thumbnail = *access().thumbnail (0);
+        for (auto* button : { &thumbnail.getMuteButton(), &thumbnail.getSoloButton() })
+        {
+            const auto area = areaOf (*button);
+            add (button->getButtonText().toStdString() + " off, its letter",
+                 shot.strongest (area.reduced (5, 3), at ({ area.getX() - 3, area.getCentreY() })));
+        }
+
+        auto& sidechain = *access().sidechainPanel();
+        for (auto* toggle : { &access().linkToggle(), &sidechain.sidechainButton, &sidechain.midiButton })
+        {
+            const auto name = toggle->getButtonText().toStdString();
+            const auto area = areaOf (*toggle);
+            const auto surface = at ({ area.getX() - 2, area.getCentreY() });
+            const int boxTop = juce::roundToInt (area.getY() + 0.5f + (area.getHeight() - 1) / 2.0f - 4.5f);
+            add (name + " off, its empty box",
+                 shot.strongest ({ area.getX() + 5, boxTop - 1, 11, 11 }, surface));
+            add (name + " off, its text",
+                 shot.strongest (area.withTrimmedLeft (23).withTrimmedRight (5).reduced (0, 3), surface));
+        }
+
+        const auto light = areaOf (*access().limitLed());
+        const auto header = at ({ light.getX() - 2, light.getCentreY() });
+        add ("dark limit light's ring",
+             shot.strongest ({ light.getX(), light.getCentreY() - 5, 11, 10 }, header));
+        add ("dark limit light's word", shot.strongest (light.withTrimmedLeft (14).reduced (0, 4), header));
+
+        const auto off = access().thumbnailBounds (3);
+        const juce::Rectangle<int> badge (off.getRight() - 38, off.getY() + 5, 30, 14);
+        add ("OFF badge's word",
+             shot.strongest (badge.reduced (6, 3), at ({ badge.getX() + 2, badge.getCentreY() })));
+
+        addHandleLetters (shot, readings);
+        return readings;
+    }
+
+    /** The plate view's lettered handles: each letter against its handle's fill. */
+    void addHandleLetters (const Shot& shot, std::vector<Reading>& readings)
+    {
+        auto& view = access().plateView();
+        using Handle = PlateView::Handle;
+        for (auto [handle, name] :
+             { std::pair { Handle::driver, "D" }, std::pair { Handle::leftPickup, "L" },
+               std::pair { Handle::rightPickup, "R" }, std::pair { Handle::waterPool, "W" } })
+        {
+            const auto p = editor->getLocalPoint (&view, view.handlePosition (handle)).roundToInt();
+            const auto fill = shot.at ({ p.x - 5, p.y - 5 });
+            readings.push_back (
+                { std::string ("handle letter ") + name, shot.strongest ({ p.x - 4, p.y - 4, 9, 9 }, fill) });
+        }
+    }
+
+private:
+    void setStates (bool on, float platesChoice)
+    {
+        access().linkToggle().setToggleState (on, juce::sendNotificationSync);
+        setParameter (processor, "plates", platesChoice);
+        setParameter (processor, "band1Mute", on ? 1.0f : 0.0f);
+        setParameter (processor, "band2Solo", on ? 1.0f : 0.0f);
+        setParameter (processor, "band1Water", on ? 0.6f : 0.0f);
+        setParameter (processor, "sc_on", on ? 1.0f : 0.0f);
+        setParameter (processor, "midi_on", on ? 1.0f : 0.0f);
+    }
+
+    void feedMeters()
+    {
+        for (int tick = 0; tick < 60; ++tick)
+        {
+            access().inputMeter()->timerCallback();
+            access().outputMeter()->timerCallback();
+        }
+    }
+};
+
+TEST_F (IndicatorContrastTest, EveryStateIndicatorReadsAtLeastThreeToOneInEverySkin)
+{
+    for (const auto& theme : kovo_ui::themes())
+    {
+        access().setTheme (theme.id);
+        showEveryStateOn();
+        const Shot on { editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f) };
+        showEveryStateOff();
+        const Shot off { editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f) };
+
+        auto readings = readOn (on);
+        for (auto& reading : readOff (off))
+            readings.push_back (reading);
+        for (const auto& reading : readings)
+            EXPECT_GE (reading.ratio, 3.0) << theme.id << ": " << reading.what;
+    }
+}
+
+TEST_F (IndicatorContrastTest, TheMetersPeakTickStaysWholeInsideTheMeterAtFullScale)
+{
+    auto& meter = *access().inputMeter();
+    processor.inputRms = 0.0f;
+    processor.inputPeak = 1.0f;
+    meter.timerCallback();
+
+    // Painted into an image wider than the meter, so that nothing it draws past its right edge is cut off.
+    juce::Image image (juce::Image::ARGB, meter.getWidth() + 8, meter.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        meter.paint (g);
+    }
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = meter.getWidth(); x < image.getWidth(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << "at " << x << ", " << y;
+}
+
+TEST_F (IndicatorContrastTest, ScreenshotsOfTheWholeWindowWithEveryIndicatorOnInEverySkin)
+{
+    showEveryStateOn();
+    for (const auto& theme : kovo_ui::themes())
+    {
+        access().setTheme (theme.id);
+        snapshot (*editor, "indicators-on-" + theme.id);
+    }
+    showEveryStateOff();
+    for (const auto& theme : kovo_ui::themes())
+    {
+        access().setTheme (theme.id);
+        snapshot (*editor, "indicators-off-" + theme.id);
+    }
+}
+
+} // namespace
+} // namespace brevaro::test
