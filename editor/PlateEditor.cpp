@@ -80,6 +80,7 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (canvas);
     canvas.setInterceptsMouseClicks (false, true);
+    canvas.setWantsKeyboardFocus (true);
 
     // Header.
     titleLabel.setText ("Brevaro", juce::dontSendNotification);
@@ -335,6 +336,30 @@ void PlateEditor::disableClickFocus (juce::Component& component)
 
     for (auto* child : component.getChildren())
         disableClickFocus (*child);
+}
+
+std::unique_ptr<juce::ComponentTraverser> PlateEditor::createKeyboardFocusTraverser()
+{
+    // The framework gives the keyboard that a widget loses by going away to the first widget of its container
+    // that takes keys, which here is the preset list: the arrow keys meant for a divider would load programs.
+    struct Traverser : juce::KeyboardFocusTraverser
+    {
+        explicit Traverser (juce::Component& c)
+            : canvas (c)
+        {
+        }
+
+        juce::Component* getDefaultComponent (juce::Component* parent) override
+        {
+            if (canvas.isShowing() && (parent == canvas.getParentComponent() || canvas.isParentOf (parent)))
+                return &canvas;
+            return KeyboardFocusTraverser::getDefaultComponent (parent);
+        }
+
+        juce::Component& canvas;
+    };
+
+    return std::make_unique<Traverser> (canvas);
 }
 
 //======================================================================================================================

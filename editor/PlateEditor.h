@@ -71,6 +71,11 @@ public:
     /** Scales the canvas to the window, places every widget on it and stores the zoom in the state. */
     void resized() override;
 
+    /** The window's keyboard order, in which the canvas, which acts on no key, is where the keyboard goes by
+        default: when the window is given the keyboard, and when the widget holding it is hidden, disabled or
+        destroyed. Tab still moves through the widgets. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
 private:
     friend struct PlateEditorTestAccess;
 
