@@ -1,8 +1,9 @@
 #include "editor/EditorSettings.h"
 
+#include "kovo_ui/UserConfigFolder.h"
+
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 
 namespace brevaro
@@ -96,18 +97,10 @@ juce::PropertiesFile::Options EditorSettings::getOptions() const
 
 juce::File EditorSettings::getSettingsFile() const
 {
-    // The framework's own choice on Linux is a folder in the bare home folder, and its application-data
-    // folder ignores XDG_CONFIG_HOME; the XDG rules want an absolute XDG_CONFIG_HOME, else ~/.config.
-    juce::File root ("~/.config");
-    if (const auto* configHome = std::getenv ("XDG_CONFIG_HOME"))
-    {
-        const juce::String path = juce::CharPointer_UTF8 (configHome);
-        if (juce::File::isAbsolutePath (path))
-            root = juce::File (path);
-    }
-
+    // The framework's own choice on Linux is a folder in the bare home folder.
     const auto options = getOptions();
-    return root.getChildFile (options.folderName)
+    return kovo_ui::userConfigFolder()
+        .getChildFile (options.folderName)
         .getChildFile (options.applicationName + "." + options.filenameSuffix);
 }
 

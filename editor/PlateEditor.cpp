@@ -75,6 +75,7 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
         const juce::ScopedLock lock (processor.stateLock);
         themeSettings.setThemeId (themeSettings.getThemeId());
         zoom = zoomSettings.getEditorZoom();
+        processor.windowHoldsViewSettings = true;
     }
 
     setLookAndFeel (&lookAndFeel);
@@ -258,6 +259,10 @@ PlateEditor::~PlateEditor()
 
     if (getWidth() > 0)
         zoomSettings.setEditorZoom (getWidth() / static_cast<double> (designWidth));
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.windowHoldsViewSettings = false;
+    }
 
     closeOpenPopups();
 
@@ -311,6 +316,7 @@ void PlateEditor::buildProgramList()
             presetBar->selectFactoryPreset (programPosition[static_cast<size_t> (program)]);
         lastSyncedProgram = program;
     }
+    lastProgramChoices = processor.programChoices.load();
 
     presetBar->setComponentID ("presetBar");
     addAndMakeVisible (*presetBar);

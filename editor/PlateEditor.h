@@ -144,6 +144,7 @@ private:
     kovo_ui::PresetStore presetStore;
     std::unique_ptr<kovo_ui::PresetBar> presetBar;
     int lastSyncedProgram = -1;
+    std::uint32_t lastProgramChoices = 0; // the processor's programChoices the timer last saw
     std::vector<int> programOrder;
     std::vector<int> programPosition;
     juce::Component::SafePointer<juce::Component> aboutBox;

@@ -68,13 +68,21 @@ void PlateEditor::updateLimitLight()
 
 void PlateEditor::followHostProgram()
 {
-    // A saved preset shown in the bar stays shown: the host's program is not what is in effect then.
-    if (presetBar == nullptr || presetBar->getCurrentPresetName().isNotEmpty()
+    if (presetBar == nullptr)
+        return;
+
+    // A program chosen since the last tick (by the host, say) replaces a saved preset shown in the bar; a
+    // restored state, such as the saved preset loading with the program it was saved on, does not.
+    const auto choices = processor.programChoices.load();
+    const bool programChosen = choices != lastProgramChoices;
+    lastProgramChoices = choices;
+
+    if ((presetBar->getCurrentPresetName().isNotEmpty() && !programChosen)
         || !processor.programSelected.load())
         return;
 
     const int program = processor.getCurrentProgram();
-    if (program == lastSyncedProgram)
+    if (program == lastSyncedProgram && !programChosen)
         return;
 
     if (program >= 0 && program < static_cast<int> (programPosition.size()))

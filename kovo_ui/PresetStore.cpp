@@ -1,6 +1,7 @@
 #include "kovo_ui/PresetStore.h"
 
 #include "kovo_ui/SafeXml.h"
+#include "kovo_ui/UserConfigFolder.h"
 #include "kovo_ui/XmlParsePreflight.h"
 
 #include <algorithm>
@@ -93,41 +94,67 @@ const juce::XmlElement* findStateElement (const juce::XmlElement& preset)
 PresetStore::PresetStore (juce::AudioProcessor& processorToUse, juce::String product, juce::File root)
     : processor (&processorToUse)
     , productName (std::move (product))
-    , rootDirectory (root == juce::File()
-                         ? juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                         : std::move (root))
+    , rootDirectory (root == juce::File() ? userConfigFolder() : root)
 {
+    // Earlier versions saved into the framework's application-data folder, which ignores XDG_CONFIG_HOME.
+    if (root == juce::File())
+    {
+        const auto older = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+        if (older != rootDirectory)
+            olderRootDirectory = older;
+    }
 }
 
 juce::File PresetStore::getPresetFolder() const
 {
-    return rootDirectory.getChildFile ("KovoAudio").getChildFile (productName).getChildFile ("Presets");
+    return presetFolderUnder (rootDirectory);
+}
+
+juce::File PresetStore::presetFolderUnder (const juce::File& root) const
+{
+    return root.getChildFile ("KovoAudio").getChildFile (productName).getChildFile ("Presets");
 }
 
 juce::Array<juce::File> PresetStore::findPresetFiles() const
 {
-    const auto folder = getPresetFolder();
-
-    if (!folder.isDirectory())
-        return {};
-
     // Hidden files are skipped: no preset name gives one (leading dots are dropped), while the framework's
     // temporary files are hidden and may be left behind by a save that never finished.
-    return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
-                                  juce::String ("*") + fileExtension, juce::File::FollowSymlinks::yes);
+    const auto filesIn = [] (const juce::File& folder)
+    {
+        if (!folder.isDirectory())
+            return juce::Array<juce::File>();
+        return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
+                                      juce::String ("*") + fileExtension, juce::File::FollowSymlinks::yes);
+    };
+
+    auto files = filesIn (getPresetFolder());
+
+    if (olderRootDirectory != juce::File())
+    {
+        for (const auto& older : filesIn (presetFolderUnder (olderRootDirectory)))
+        {
+            const auto name = older.getFileNameWithoutExtension();
+            if (std::none_of (files.begin(), files.end(),
+                              [&name] (const juce::File& file)
+                              { return file.getFileNameWithoutExtension() == name; }))
+                files.add (older);
+        }
+    }
+
+    return files;
 }
 
 juce::File PresetStore::getPresetFile (const juce::String& name) const
 {
     const auto clean = sanitiseName (name);
 
-    // A file copied into the folder by hand may carry a name that is not in its cleaned form; the list shows
-    // it by that name, so that name must reach it. It is looked up among the folder's own preset files and
-    // never joined into a path, so it cannot lead anywhere else.
-    if (name != clean)
-        for (const auto& file : findPresetFiles())
-            if (file.getFileNameWithoutExtension() == name)
-                return file;
+    // A file copied into the folder by hand may carry a name that is not in its cleaned form, and a preset of
+    // the older folder lies elsewhere; the list shows them by their names, so those names must reach them.
+    // They are looked up among the folders' own preset files and never joined into a path, so they cannot
+    // lead anywhere else.
+    for (const auto& file : findPresetFiles())
+        if (file.getFileNameWithoutExtension() == name)
+            return file;
 
     // Joined by hand rather than with getChildFile, which reads a leading "~" as somebody's home folder and
     // a leading separator as an absolute path. The cleaned name holds no separator and starts with no dot, so
@@ -190,13 +217,14 @@ juce::Result PresetStore::savePreset (const juce::String& name, bool overwrite)
     if (clean.isEmpty())
         return juce::Result::fail ("Please enter a valid preset name.");
 
-    // Saving over a listed preset whose file name is not in cleaned form replaces that file.
+    // Saving over a listed preset whose file name is not in cleaned form, or that lies in the older folder,
+    // replaces that file.
     const auto file = getPresetFile (name);
 
     if (file.exists() && !overwrite)
         return juce::Result::fail (alreadyExistsMessage (clean));
 
-    if (getPresetFolder().createDirectory().failed())
+    if (file.getParentDirectory().createDirectory().failed())
         return juce::Result::fail ("Could not create the presets folder.");
 
     juce::MemoryBlock state;
@@ -274,7 +302,9 @@ juce::Result PresetStore::loadPreset (const juce::String& name)
     if (xmlFromBinarySafely (state.getData(), stateSize, maxFileSize) == nullptr)
         return juce::Result::fail ("That preset file's state data is corrupt.");
 
-    processor->setStateInformation (state.getData(), stateSize);
+    // A preset is a program of the user's: the framework's program-state restore, which is the whole state's
+    // unless the processor keeps something of its own (such as how its window looks) out of presets.
+    processor->setCurrentProgramStateInformation (state.getData(), stateSize);
     return juce::Result::ok();
 }
 
@@ -296,7 +326,8 @@ juce::Result PresetStore::renamePreset (const juce::String& oldName, const juce:
     if (newFile != oldFile && newFile.exists())
         return juce::Result::fail (alreadyExistsMessage (clean));
 
-    if (!oldFile.moveFileTo (newFile))
+    // A preset of the older folder moves into the preset folder, which may not exist yet.
+    if (newFile.getParentDirectory().createDirectory().failed() || !oldFile.moveFileTo (newFile))
         return juce::Result::fail ("Could not rename the preset.");
 
     // The name stored inside follows the file; the preset is already renamed if this fails.

@@ -12,7 +12,8 @@ namespace kovo_ui
     A preset named N is the file sanitiseName (N) + ".kovopreset" in
     root / "KovoAudio" / productName / "Presets", or, for a file put there by hand under a name that is not
     in its cleaned form, the preset file named exactly N; no name, however it is spelt, reaches a file
-    outside that folder. */
+    outside that folder. A store on the default root also lists and loads the presets that earlier versions
+    saved in the framework's application-data folder, where the new folder has none of the same name. */
 class PresetStore
 {
 public:
@@ -23,14 +24,15 @@ public:
     static constexpr int maxFileSize = 65536;
 
     /** Works on the state of the given processor, which must outlive the store. An empty root means the
-        per-user application-data folder; tests pass a temporary folder. Nothing is created on disk. */
+        per-user configuration folder (kovo_ui::userConfigFolder); tests pass a temporary folder. Nothing is
+        created on disk. */
     PresetStore (juce::AudioProcessor& processor, juce::String productName, juce::File root = juce::File());
 
     /** The folder the presets live in (it may not exist yet). */
     juce::File getPresetFolder() const;
 
-    /** The file of the preset with this name, always directly inside the preset folder: the listed preset
-        file of exactly this name if there is one, else the file of the cleaned name. */
+    /** The file of the preset with this name, always directly inside a preset folder: the listed preset
+        file of exactly this name if there is one, else the file of the cleaned name in getPresetFolder(). */
     juce::File getPresetFile (const juce::String& name) const;
 
     /** The name as it is stored: characters that no file name may hold removed, the length limited, white
@@ -58,12 +60,15 @@ public:
     juce::Result deletePreset (const juce::String& name);
 
 private:
-    /** The preset files directly inside the folder, hidden ones left out, in the folder's order. */
+    /** The preset files directly inside the folders, hidden ones left out, in the folders' order; a file of
+        the older folder only when the preset folder has no preset of its name. */
     juce::Array<juce::File> findPresetFiles() const;
+    juce::File presetFolderUnder (const juce::File& root) const;
 
     juce::AudioProcessor* processor;
     juce::String productName;
     juce::File rootDirectory;
+    juce::File olderRootDirectory; // where earlier versions kept the presets; empty when it is rootDirectory
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetStore)
 };

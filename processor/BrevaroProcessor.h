@@ -85,8 +85,12 @@ public:
 
     /** Writes the plug-in's state. */
     void getStateInformation (juce::MemoryBlock& destData) override;
-    /** Restores a state written by getStateInformation, or changes nothing when the data is refused. */
+    /** Restores a state written by getStateInformation, or changes nothing when the data is refused. While a
+        window is open (windowHoldsViewSettings), the window's zoom and skin stay in the state. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** Restores a user preset, a state written by getStateInformation, keeping the zoom and skin the state
+        holds: a preset carries a sound, not somebody's view of the window. */
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 
     /** Turns the decaySlope parameter of older saved state into air, in a state tree about to be
         installed; a tree without it is left as it is. */
@@ -138,14 +142,17 @@ public:
 
     UpdateChecker updateChecker;     ///< the update check the editor starts
     juce::CriticalSection stateLock; ///< serialises state save/restore and the editor's zoom and theme
-    std::atomic<std::int32_t> currentProgram { 0 }; ///< last chosen factory program, 0..22
-    std::atomic<bool> programSelected { true };     ///< whether currentProgram is in effect
+    std::atomic<std::int32_t> currentProgram { 0 };  ///< last chosen factory program, 0..22
+    std::atomic<bool> programSelected { true };      ///< whether currentProgram is in effect
+    std::atomic<std::uint32_t> programChoices { 0 }; ///< counts setCurrentProgram calls, unlike restores
+    bool windowHoldsViewSettings = false; ///< under stateLock: an open window shows editorZoom and theme
 
     float pitchBend = 0.0f; ///< last MIDI pitch bend, -1..1; audio thread and prepare only
     float modWheel = 0.0f;  ///< last MIDI controller 1 value, 0..1; audio thread and prepare only
 
 private:
     void scanMidi (const juce::MidiBuffer& midi) noexcept;
+    void restoreState (const void* data, int sizeInBytes, bool isUserPreset);
 
     EditorFactory editorFactory;
     void publishTelemetry() noexcept;

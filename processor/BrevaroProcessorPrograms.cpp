@@ -49,6 +49,7 @@ void BrevaroProcessor::setCurrentProgram (int index)
     // value of each.
     currentProgram.exchange (index);
     programSelected.exchange (true);
+    programChoices.fetch_add (1);
 
     // A program is defined on top of the defaults, so every parameter goes back to its default first;
     // otherwise what a program sounds like would depend on what was set before it.

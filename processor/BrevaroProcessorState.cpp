@@ -26,6 +26,8 @@ constexpr const char* stateType = "Brevaro";
 const juce::Identifier programAttribute { "brevaroProgram" };
 const juce::Identifier programSelectedAttribute { "brevaroProgramSelected" };
 const juce::Identifier parameterType { "PARAM" };
+// The window's view of the state: its zoom and skin, not part of the sound.
+const juce::Identifier viewProperties[] { "editorZoom", "theme" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 constexpr const char* legacyDecaySlopeId = "decaySlope";
@@ -111,6 +113,16 @@ void BrevaroProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrevaroProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes, false);
+}
+
+void BrevaroProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
+{
+    restoreState (data, sizeInBytes, true);
+}
+
+void BrevaroProcessor::restoreState (const void* data, int sizeInBytes, bool isUserPreset)
+{
     auto xml = kovo_ui::xmlFromBinarySafely (data, sizeInBytes, maxStateBytes);
 
     // Same test as hasTagName, without its debug assertion about letter case: hosts hand back whatever
@@ -137,6 +149,17 @@ void BrevaroProcessor::setStateInformation (const void* data, int sizeInBytes)
     migrateLegacyDecaySlope (tree);
 
     const juce::ScopedLock lock (stateLock);
+
+    // An open window keeps showing its zoom and skin, so the state keeps them too; a preset never brings any.
+    if (isUserPreset || windowHoldsViewSettings)
+        for (const auto& property : viewProperties)
+        {
+            if (apvts.state.hasProperty (property))
+                tree.setProperty (property, apvts.state.getProperty (property), nullptr);
+            else
+                tree.removeProperty (property, nullptr);
+        }
+
     keepValuesOfParametersWithoutChild (apvts, tree);
     apvts.replaceState (tree);
     currentProgram.exchange (selected ? program : 0);

@@ -124,6 +124,15 @@ inline juce::Label* valueBoxOf (juce::Slider& slider)
     return nullptr;
 }
 
+/** The list of a preset bar, or null. */
+inline juce::ComboBox* presetList (kovo_ui::PresetBar& bar)
+{
+    for (auto* child : bar.getChildren())
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+            return box;
+    return nullptr;
+}
+
 /** How far apart two colours are: the largest difference of their red, green, blue and alpha bytes. */
 inline int colourDistance (juce::Colour a, juce::Colour b)
 {

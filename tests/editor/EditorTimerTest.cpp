@@ -12,15 +12,8 @@ namespace
 
 using test::EditorFixture;
 using test::hasDisplay;
+using test::presetList;
 using test::pumpMessages;
-
-juce::ComboBox* presetList (kovo_ui::PresetBar& bar)
-{
-    for (auto* child : bar.getChildren())
-        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
-            return box;
-    return nullptr;
-}
 
 class EditorTimerTest : public EditorFixture
 {
@@ -125,8 +118,9 @@ TEST_F (EditorTimerTest, AProgramThatIsNoLongerInEffectLeavesTheBarAlone)
     EXPECT_EQ (shownPreset(), "Bright Sheen");
 }
 
-TEST_F (EditorTimerTest, ASavedPresetInTheBarIsNotReplacedByTheHostsProgram)
+TEST_F (EditorTimerTest, ASavedPresetInTheBarStaysUntilAProgramIsChosen)
 {
+    processor.setCurrentProgram (7);
     openEditor();
     ASSERT_TRUE (access().presetStore().savePreset ("mine", false).wasOk());
     access().presetBar()->rebuildList();
@@ -137,9 +131,14 @@ TEST_F (EditorTimerTest, ASavedPresetInTheBarIsNotReplacedByTheHostsProgram)
     list->setSelectedItemIndex (list->getNumItems() - 1, juce::sendNotificationSync);
     ASSERT_EQ (access().presetBar()->getCurrentPresetName(), "mine");
 
-    processor.setCurrentProgram (0);
+    // The preset's own program number, restored with it, is no choice of a program.
+    tick();
     tick();
     EXPECT_EQ (shownPreset(), "mine");
+
+    processor.setCurrentProgram (0);
+    tick();
+    EXPECT_EQ (shownPreset(), "Default Plate");
 }
 
 //======================================================================================================================

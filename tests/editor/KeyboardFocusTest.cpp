@@ -1,6 +1,6 @@
-// Where the keyboard goes in the real window, driven by the X server's own mouse and keys: when the widget that
-// held it goes away (hidden, disabled or destroyed) or the window is given the keyboard without a click, a key
-// press changes nothing, and above all loads no program.
+// Where the keyboard goes in the real window, driven by the X server's own mouse and keys: when the widget
+// that held it goes away (hidden, disabled or destroyed) or the window is given the keyboard without a click,
+// a key press changes nothing, and above all loads no program.
 
 #include "editor/EditorTestSupport.h"
 #include "support/juce/DesktopTestSupport.h"
@@ -149,7 +149,7 @@ TEST_F (KeyboardFocusTest, KeysAfterTheFocusedWidgetGoesAwayChangeNothing)
 TEST_F (KeyboardFocusTest, ThePresetListTheUserTabbedToStillStepsThroughThePrograms)
 {
     // Tab moves through the widgets from the top of the window; the preset list is the first of them.
-    auto* list = dynamic_cast<juce::ComboBox*> (access().presetBar()->getChildComponent (0));
+    auto* list = test::presetList (*access().presetBar());
     ASSERT_NE (list, nullptr);
 
     constexpr unsigned long tabKey = 0xff09;

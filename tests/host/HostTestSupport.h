@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -133,21 +134,56 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
+// The plug-in's own state XML inside a state the host saved: the component's state inside the host's block
+// begins with the plug-in's state block (the wrapper appends data of its own after it). Null when unreadable.
+inline std::unique_ptr<juce::XmlElement> pluginStateXml (const juce::MemoryBlock& hostState)
+{
+    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
+    if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock componentState;
+    componentState.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int)componentState.getSize());
+}
+
+// A host's saved state with the plug-in's state XML replaced and the wrapper's own data kept, as the host
+// would restore a project saved with that plug-in state.
+inline juce::MemoryBlock withPluginStateXml (const juce::MemoryBlock& hostState,
+                                             const juce::XmlElement& plugin)
+{
+    auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
+    auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+
+    juce::MemoryBlock componentState;
+    componentState.fromBase64Encoding (component->getAllSubText());
+    // The plug-in's block: "VC2!", its text size, the text and a terminating zero.
+    const auto oldBlockSize = std::min (componentState.getSize(),
+                                        9
+                                            + static_cast<size_t> (juce::ByteOrder::littleEndianInt (
+                                                static_cast<const char*> (componentState.getData()) + 4)));
+    juce::MemoryBlock replaced;
+    juce::AudioProcessor::copyXmlToBinary (plugin, replaced);
+    replaced.append (static_cast<const char*> (componentState.getData()) + oldBlockSize,
+                     componentState.getSize() - oldBlockSize);
+
+    component->deleteAllTextElements();
+    component->addTextElement (replaced.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*host, result);
+    return result;
+}
+
 // The plug-in's own parameter values (plain) and program attributes, from the state the host saves with
-// its project: the component's state inside the host's block is the plug-in's state block.
+// its project.
 inline std::map<juce::String, double> savedParameters (juce::AudioPluginInstance& instance)
 {
     std::map<juce::String, double> values;
     juce::MemoryBlock hostState;
     instance.getStateInformation (hostState);
-    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
-    if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
-        return values;
-
-    juce::MemoryBlock componentState;
-    componentState.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText());
-    const auto plugin
-        = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int)componentState.getSize());
+    const auto plugin = pluginStateXml (hostState);
     if (plugin == nullptr)
         return values;
 

@@ -38,7 +38,7 @@ std::map<juce::String, float> moveEveryParameter (BrevaroProcessor& processor)
     return values;
 }
 
-TEST (PresetStoreWithProcessor, PresetSavedByOneInstanceRestoresEverythingInAnother)
+TEST (PresetStoreWithProcessor, PresetSavedByOneInstanceRestoresItsSoundInAnotherWhoseViewStays)
 {
     TemporaryFolder root;
 
@@ -62,6 +62,10 @@ TEST (PresetStoreWithProcessor, PresetSavedByOneInstanceRestoresEverythingInAnot
     EXPECT_LT (fileSize, kovo_ui::PresetStore::maxFileSize / 2) << fileSize << " bytes";
 
     BrevaroProcessor standalone;
+    {
+        const juce::ScopedLock lock (standalone.stateLock);
+        standalone.apvts.state.setProperty ("theme", "brasswork", nullptr);
+    }
     kovo_ui::PresetStore standaloneStore (standalone, "Brevaro", root.folder);
     ASSERT_EQ (standaloneStore.getPresetNames(), juce::StringArray ("Everything"));
     ASSERT_TRUE (standaloneStore.loadPreset ("Everything").wasOk());
@@ -72,9 +76,10 @@ TEST (PresetStoreWithProcessor, PresetSavedByOneInstanceRestoresEverythingInAnot
     EXPECT_EQ (standalone.getCurrentProgram(), 5);
     EXPECT_TRUE (standalone.programSelected.load());
 
+    // The zoom and skin of the window that saved it stay behind: the loading instance keeps its own view.
     const juce::ScopedLock lock (standalone.stateLock);
-    EXPECT_DOUBLE_EQ (static_cast<double> (standalone.apvts.state.getProperty ("editorZoom")), 1.25);
-    EXPECT_EQ (standalone.apvts.state.getProperty ("theme").toString(), "nightwire");
+    EXPECT_FALSE (standalone.apvts.state.hasProperty ("editorZoom"));
+    EXPECT_EQ (standalone.apvts.state.getProperty ("theme").toString(), "brasswork");
 }
 
 TEST (PresetStoreWithProcessor, LoadingAPresetOverEditsRestoresItExactly)

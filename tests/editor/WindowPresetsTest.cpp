@@ -1,0 +1,174 @@
+// The user's presets as the window's preset bar meets them: a loaded preset brings its sound but leaves the
+// window's zoom and skin alone, a program the host chooses replaces a saved preset shown in the bar, and the
+// presets live beside the window's settings, where the old folder's stay listed.
+
+#include "EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace brevaro
+{
+namespace
+{
+
+using test::EditorFixture;
+using test::presetList;
+
+class WindowPresetsTest : public EditorFixture
+{
+protected:
+    void setPlain (const char* id, float value)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    float plain (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    // Picks a saved preset in the bar's list, as a user does.
+    void choose (const juce::String& name)
+    {
+        auto* bar = access().presetBar();
+        bar->rebuildList();
+        auto* list = presetList (*bar);
+        for (int i = 0; i < list->getNumItems(); ++i)
+            if (list->getItemText (i) == name)
+                list->setSelectedItemIndex (i, juce::sendNotificationSync);
+        ASSERT_EQ (bar->getCurrentPresetName(), name);
+    }
+
+    juce::String shown() { return presetList (*access().presetBar())->getText(); }
+};
+
+TEST_F (WindowPresetsTest, ALoadedPresetBringsItsSoundButNotItsSkinOrZoom)
+{
+    // The preset is saved from a window in another skin and size, and so carries them in its state.
+    openEditor();
+    access().setTheme ("neonGrid86");
+    access().handleZoomMenuResult (PlateEditor::zoomItemBase + 1); // 85%
+    setPlain ("mix", 0.3f);
+    setPlain ("band1Size", 0.2f);
+    ASSERT_TRUE (access().presetStore().savePreset ("Theirs", false).wasOk());
+    const auto file = access().presetStore().getPresetFile ("Theirs").loadFileAsString();
+    ASSERT_TRUE (file.contains ("<State>")) << "the file keeps its format";
+
+    access().setTheme ("brasswork");
+    access().handleZoomMenuResult (PlateEditor::zoomItemBase + 3); // 125%
+    setPlain ("mix", 0.9f);
+    setPlain ("band1Size", 0.8f);
+
+    choose ("Theirs");
+
+    EXPECT_NEAR (plain ("mix"), 0.3f, 1.0e-4f) << "the preset's sound is loaded";
+    EXPECT_NEAR (plain ("band1Size"), 0.2f, 1.0e-4f);
+    EXPECT_EQ (editor->getWidth(), 1250);
+    EXPECT_EQ (kovo_ui::themeFor (*editor).id, "brasswork");
+    EXPECT_EQ (stateProperty ("theme").toString(), "brasswork") << "the Skin menu ticks what is shown";
+    EXPECT_EQ (static_cast<double> (stateProperty ("editorZoom")), 1.25);
+
+    // What the host saves, and so the next window, keeps the user's own view.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto xml
+        = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("theme"), "brasswork");
+    EXPECT_EQ (xml->getDoubleAttribute ("editorZoom"), 1.25);
+
+    closeEditor();
+    openEditor();
+    EXPECT_EQ (editor->getWidth(), 1250);
+    EXPECT_EQ (kovo_ui::themeFor (*editor).id, "brasswork");
+}
+
+TEST_F (WindowPresetsTest, AStateRestoredWhileTheWindowIsOpenKeepsWhatTheWindowShows)
+{
+    // A host project saved with another skin and size.
+    processor.apvts.state.setProperty ("theme", "nightwire", nullptr);
+    processor.apvts.state.setProperty ("editorZoom", 1.5, nullptr);
+    setPlain ("mix", 0.25f);
+    juce::MemoryBlock project;
+    processor.getStateInformation (project);
+    processor.apvts.state.removeProperty ("theme", nullptr);
+    processor.apvts.state.removeProperty ("editorZoom", nullptr);
+    setPlain ("mix", 0.6f);
+
+    openEditor();
+    const auto shownTheme = kovo_ui::themeFor (*editor).id;
+    ASSERT_NE (shownTheme, "nightwire");
+    processor.setStateInformation (project.getData(), static_cast<int> (project.getSize()));
+
+    EXPECT_NEAR (plain ("mix"), 0.25f, 1.0e-4f);
+    EXPECT_EQ (stateProperty ("theme").toString(), kovo_ui::themeFor (*editor).id);
+    EXPECT_EQ (static_cast<double> (stateProperty ("editorZoom")), editor->getWidth() / 1000.0);
+
+    // Without a window the project's view comes back with it, for the next window to open in.
+    closeEditor();
+    processor.setStateInformation (project.getData(), static_cast<int> (project.getSize()));
+    EXPECT_EQ (stateProperty ("theme").toString(), "nightwire");
+    openEditor();
+    EXPECT_EQ (editor->getWidth(), 1500);
+    EXPECT_EQ (kovo_ui::themeFor (*editor).id, "nightwire");
+}
+
+TEST_F (WindowPresetsTest, AProgramTheHostChoosesReplacesASavedPresetInTheBar)
+{
+    // Saved while program 5 was in effect: loading it restores that program number, which is no choice.
+    processor.setCurrentProgram (5);
+    openEditor();
+    ASSERT_TRUE (access().presetStore().savePreset ("mine", false).wasOk());
+    processor.setCurrentProgram (3);
+    access().timerCallback();
+    choose ("mine");
+    for (int tick = 0; tick < 3; ++tick)
+        access().timerCallback();
+    EXPECT_EQ (shown(), "mine");
+
+    // The host chooses the very program the preset was saved on: the bar shows it.
+    processor.setCurrentProgram (5);
+    access().timerCallback();
+    EXPECT_EQ (shown(), "Membrane Wash");
+    EXPECT_TRUE (access().presetBar()->getCurrentPresetName().isEmpty());
+
+    choose ("mine");
+    access().timerCallback();
+    processor.setCurrentProgram (0);
+    access().timerCallback();
+    EXPECT_EQ (shown(), "Default Plate");
+}
+
+TEST_F (WindowPresetsTest, PresetsFollowXdgConfigHomeAndTheOldFolderStaysListed)
+{
+    openEditor();
+    auto& store = access().presetStore();
+    EXPECT_EQ (store.getPresetFolder(), folders.configHome().getChildFile ("KovoAudio/Brevaro/Presets"))
+        << "beside the window's settings file";
+    EXPECT_EQ (folders.settingsFile().getParentDirectory().getParentDirectory(), folders.configHome());
+
+    // A preset an earlier version saved in ~/.config, and one of the same name in both folders.
+    setPlain ("mix", 0.15f);
+    ASSERT_TRUE (store.savePreset ("Old", false).wasOk());
+    ASSERT_TRUE (store.savePreset ("Both", false).wasOk());
+    const auto oldFolder = folders.home().getChildFile (".config/KovoAudio/Brevaro/Presets");
+    ASSERT_TRUE (oldFolder.createDirectory().wasOk());
+    ASSERT_TRUE (store.getPresetFile ("Old").moveFileTo (oldFolder.getChildFile ("Old.kovopreset")));
+    ASSERT_TRUE (store.getPresetFile ("Both").copyFileTo (oldFolder.getChildFile ("Both.kovopreset")));
+    setPlain ("mix", 0.55f);
+    ASSERT_TRUE (store.savePreset ("Both", true).wasOk());
+
+    EXPECT_EQ (store.getPresetNames(), juce::StringArray ({ "Both", "Old" }));
+
+    setPlain ("mix", 0.9f);
+    choose ("Old");
+    EXPECT_NEAR (plain ("mix"), 0.15f, 1.0e-4f);
+    choose ("Both");
+    EXPECT_NEAR (plain ("mix"), 0.55f, 1.0e-4f) << "the new folder's preset wins";
+
+    // Renamed, the old folder's preset moves into the new one.
+    ASSERT_TRUE (store.renamePreset ("Old", "Older").wasOk());
+    EXPECT_TRUE (store.getPresetFolder().getChildFile ("Older.kovopreset").existsAsFile());
+    EXPECT_EQ (store.getPresetNames(), juce::StringArray ({ "Both", "Older" }));
+}
+
+} // namespace
+} // namespace brevaro
