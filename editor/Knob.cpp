@@ -67,6 +67,12 @@ void PlateEditor::Knob::resized()
     slider.updateText();
 }
 
+void PlateEditor::Knob::ValueSlider::lookAndFeelChanged()
+{
+    juce::Slider::lookAndFeelChanged();
+    updateText();
+}
+
 void PlateEditor::Knob::applyColours()
 {
     label.setColour (juce::Label::textColourId, kovo_ui::themeFor (*this).textStrong);

@@ -297,8 +297,15 @@ public:
     /** Takes the caption's colour from the theme that paints this knob; called again after a skin change. */
     void applyColours();
 
-    juce::Slider slider; ///< the rotary control; owners set its tooltip and value-change callback
-    juce::Label label;   ///< the caption above the slider
+    /** A slider that writes its value again whenever its value box is made anew: a new look-and-feel replaces
+        the box and hands it the old text, whose form was chosen for the old box and face. */
+    struct ValueSlider : juce::Slider
+    {
+        void lookAndFeelChanged() override;
+    };
+
+    ValueSlider slider; ///< the rotary control; owners set its tooltip and value-change callback
+    juce::Label label;  ///< the caption above the slider
 
 private:
     bool compact;

@@ -238,6 +238,43 @@ TEST_F (KnobValueBoxTest, TextsFollowTheSkinBackAndForth)
     }
 }
 
+TEST_F (KnobValueBoxTest, AfterASkinChangeEveryBoxShowsWhatANewWindowInThatSkinShows)
+{
+    const auto textsOf = [this]
+    {
+        std::map<juce::String, juce::String> texts;
+        for (const auto& [name, knob] : allKnobs())
+            texts[name] = valueBoxOf (knob->slider)->getText();
+        return texts;
+    };
+
+    for (const auto& theme : kovo_ui::themes())
+    {
+        for (const auto& before : kovo_ui::themes())
+        {
+            if (before.id == theme.id)
+                continue;
+            SCOPED_TRACE (before.id + " to " + theme.id);
+            openEditor();
+            editor->setSize (1000, 782);
+            access().setTheme (before.id);
+            access().setTheme (theme.id);
+            const auto switched = textsOf();
+
+            openEditor(); // opens in the skin chosen last
+            editor->setSize (1000, 782);
+            const auto fresh = textsOf();
+            // And what each box writes when asked again now.
+            for (const auto& [name, knob] : allKnobs())
+                knob->slider.updateText();
+            for (const auto& [name, text] : textsOf())
+                EXPECT_EQ (fresh.at (name), text) << name;
+            for (const auto& [name, text] : fresh)
+                EXPECT_EQ (switched.at (name), text) << name;
+        }
+    }
+}
+
 TEST_F (KnobValueBoxTest, ScreenshotsOfTheDefaultAndWidestValuesInEverySkinAndZoom)
 {
     const auto knobs = allKnobs();
