@@ -3,13 +3,14 @@
 #include "editor/FrequencyText.h"
 #include "editor/PlateThumbnail.h"
 #include "engine/CrossoverSpacing.h"
+#include "processor/ReadParameters.h"
 
 namespace brevaro
 {
 std::array<float, 3> PlateEditor::getCrossoverFrequencies() const
 {
-    const auto raw = [this] (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); };
-    return spaceCrossovers (raw ("xover1"), raw ("xover2"), raw ("xover3"));
+    // The engine's own reading: a value the host left unusable shows as the engine plays it.
+    return readCrossovers (processor.apvts);
 }
 
 float PlateEditor::constrainCrossover (int index, float value) const
@@ -18,9 +19,40 @@ float PlateEditor::constrainCrossover (int index, float value) const
     const auto x = getCrossoverFrequencies();
     const float lower
         = index <= 0 ? lowestCrossover : x[static_cast<size_t> (index - 1)] * crossoverSpacingRatio;
-    const float upper
-        = index >= 2 ? highestCrossover : x[static_cast<size_t> (index + 1)] / crossoverSpacingRatio;
+
+    // Above the last sounding plate the crossovers are hidden: they make room rather than stop the divider
+    // (moveHiddenCrossoversAlong), as far as they fit below the top with their spacing.
+    float upper = highestCrossover;
+    if (index + 1 < activePlateCount - 1)
+        upper = x[static_cast<size_t> (index + 1)] / crossoverSpacingRatio;
+    else
+        for (int hidden = 2; hidden > index; --hidden)
+            upper /= crossoverSpacingRatio;
+
     return lower > value ? lower : std::min (upper, value);
+}
+
+void PlateEditor::moveHiddenCrossoversAlong (int index)
+{
+    // The engine already plays hidden crossovers pushed up by the one below; writing them keeps the saved
+    // state at what is heard. They only ever move up, and only as far as the spacing needs.
+    static constexpr const char* ids[3] = { "xover1", "xover2", "xover3" };
+    constexpr float tolerance = 1.0e-4f;
+    const auto x = getCrossoverFrequencies();
+
+    for (int k = std::max (index + 1, activePlateCount - 1); k < 3; ++k)
+    {
+        auto* parameter = processor.apvts.getParameter (ids[k]);
+        const float wanted = x[static_cast<size_t> (k)];
+        const float stored = processor.apvts.getRawParameterValue (ids[k])->load();
+
+        if (parameter == nullptr || stored >= wanted * (1.0f - tolerance))
+            continue;
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (wanted));
+        parameter->endChangeGesture();
+    }
 }
 
 void PlateEditor::refreshCrossoverRanges()

@@ -121,6 +121,9 @@ void PlateEditor::CrossoverDivider::takeFrequency (float hz, Write write)
     else
         attachment.setValueAsPartOfGesture (allowed);
 
+    if (onUserEdit)
+        onUserEdit();
+
     if (onChange)
         onChange();
 

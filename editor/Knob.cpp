@@ -9,7 +9,7 @@ PlateEditor::Knob::Knob (juce::AudioProcessorValueTreeState& state, const char* 
                          const juce::String& labelText, bool isCompact)
     : compact (isCompact)
 {
-    auto* parameter = state.getParameter (parameterID);
+    parameter = state.getParameter (parameterID);
     if (parameter != nullptr)
     {
         attachment
@@ -55,7 +55,13 @@ PlateEditor::Knob::Knob (juce::AudioProcessorValueTreeState& state, const char* 
 
 PlateEditor::Knob::~Knob()
 {
+    // The attachment opened the host's gesture at the press and ends it only at the release. A knob destroyed
+    // in between (the focused knobs are rebuilt when the focused band changes, also under the pointer, and a
+    // closed window takes all knobs) never gets that release: its gesture ends here instead.
+    const bool dragging = attachment != nullptr && slider.getThumbBeingDragged() >= 0;
     attachment.reset();
+    if (dragging)
+        parameter->endChangeGesture();
 }
 
 void PlateEditor::Knob::resized()

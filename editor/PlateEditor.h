@@ -114,6 +114,7 @@ private:
     // Crossovers and the plate count (CrossoverCoordination.cpp).
     std::array<float, 3> getCrossoverFrequencies() const;
     float constrainCrossover (int index, float value) const;
+    void moveHiddenCrossoversAlong (int index);
     void refreshCrossoverRanges();
     void setActivePlateCount (int count);
 
@@ -207,6 +208,9 @@ public:
 
     /** Called after every value the divider sets and every change of its parameter. */
     std::function<void()> onChange;
+    /** Called after each value the user sets (drag step, arrow key, typed value) is written, before onChange.
+     */
+    std::function<void()> onUserEdit;
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -309,6 +313,7 @@ public:
 
 private:
     bool compact;
+    juce::RangedAudioParameter* parameter = nullptr;
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)

@@ -5,6 +5,7 @@
 #include "editor/ThemeFont.h"
 #include "engine/PlateMaterial.h"
 #include "kovo_ui/KovoLookAndFeel.h"
+#include "processor/ParameterPointers.h"
 
 #include <cmath>
 
@@ -97,11 +98,14 @@ PlateThumbnail::PlateThumbnail (juce::AudioProcessorValueTreeState& state, int b
     for (size_t i = 0; i < attachments.size(); ++i)
     {
         float* member = tracked[i].second;
+        auto& parameter = parameterOf (apvts, bandParameter (band, tracked[i].first));
+        // A host may hand over a value that is not a number: the card shows the default the engine plays
+        // then, rather than a plate of no size at no place.
         attachments[i] = std::make_unique<juce::ParameterAttachment> (
-            parameterOf (apvts, bandParameter (band, tracked[i].first)),
-            [this, member] (float value)
+            parameter,
+            [this, member, &parameter] (float value)
             {
-                *member = value;
+                *member = std::isfinite (value) ? value : ParameterPointers::defaultPlainValue (parameter);
                 repaint();
             });
         attachments[i]->sendInitialUpdate();

@@ -6,6 +6,7 @@
 #include "engine/PlateMaterial.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 #include "processor/ParameterIds.h"
+#include "processor/ParameterPointers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,8 +127,7 @@ void PlateView::attachBand()
             *parameter,
             [this, parameter, apply = std::move (apply)] (float value)
             {
-                apply (std::isfinite (value) ? value
-                                             : parameter->convertFrom0to1 (parameter->getDefaultValue()));
+                apply (std::isfinite (value) ? value : ParameterPointers::defaultPlainValue (*parameter));
                 repaint();
             });
     };

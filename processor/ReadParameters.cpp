@@ -28,9 +28,19 @@ namespace
     // 8 Hz at size 0, 4 Hz at 0.5, 2 Hz at 1.
     float plateSizeFromSetting (float size) noexcept { return 8.0f * std::pow (0.25f, size); }
 
+    // The parameters keep whatever the user set; only the engine's copy is spaced.
+    template <typename ReadValue> std::array<float, 3> crossoversFrom (ReadValue& read) noexcept
+    {
+        using P = ParameterIndex;
+        const float x1 = read (P::xover1);
+        const float x2 = read (P::xover2);
+        const float x3 = read (P::xover3);
+        return spaceCrossovers (x1, x2, x3);
+    }
+
     /** Fills the record from a reader of plain values by list index. Both the by-ID path and the
-        resolved-pointer path go through here, so they cannot disagree; the reading order is the one
-        the audio thread has always used (each value read once, the solo switches twice). */
+        resolved-pointer path go through here, so they cannot disagree. Each value is read once, the
+        plate count before the solo switches, which are read twice. */
     template <typename ReadValue>
     EngineSettings makeSettings (ReadValue&& read) noexcept
     {
@@ -41,8 +51,11 @@ namespace
         settings.decay = read (P::decay);
         settings.airFactor = 1.0f - 0.9f * read (P::air);
 
+        // A band the plate count switches off does not sound, so it takes no part in solo either: a solo
+        // left on it must not silence the plates that do sound. Its switch keeps the user's value.
+        settings.plateCount = plateCountFromChoice (read (P::plates));
         bool anySolo = false;
-        for (int band = 0; band < numBands && ! anySolo; ++band)
+        for (int band = 0; band < settings.plateCount && !anySolo; ++band)
             anySolo = isOn (read (P::bandSolo (band)));
 
         for (int band = 0; band < numBands; ++band)
@@ -81,7 +94,6 @@ namespace
 
         settings.sloshRate = read (P::sloshRate);
         settings.orbitRate = read (P::orbitRate);
-        settings.plateCount = plateCountFromChoice (read (P::plates));
 
         settings.inGain = read (P::inGain);
         settings.tilt = read (P::tilt);
@@ -95,11 +107,7 @@ namespace
         settings.scBloom = read (P::scBloom);
         settings.midiOn = isOn (read (P::midiOn));
 
-        // The parameters keep whatever the user set; only the engine's copy is spaced.
-        const float x1 = read (P::xover1);
-        const float x2 = read (P::xover2);
-        const float x3 = read (P::xover3);
-        settings.crossovers = spaceCrossovers (x1, x2, x3);
+        settings.crossovers = crossoversFrom (read);
 
         return settings;
     }
@@ -120,11 +128,22 @@ namespace
 
         return 0.0f;
     }
+
+    auto readerById (const juce::AudioProcessorValueTreeState& state)
+    {
+        return [&state] (int index) { return readParameterValue (state, parameterId (index)); };
+    }
 } // namespace
 
 EngineSettings readParameters (const juce::AudioProcessorValueTreeState& state)
 {
-    return makeSettings ([&state] (int index) { return readParameterValue (state, parameterId (index)); });
+    return makeSettings (readerById (state));
+}
+
+std::array<float, 3> readCrossovers (const juce::AudioProcessorValueTreeState& state)
+{
+    auto read = readerById (state);
+    return crossoversFrom (read);
 }
 
 EngineSettings readParameters (const ParameterPointers& parameters) noexcept

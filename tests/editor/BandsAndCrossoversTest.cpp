@@ -1,9 +1,12 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/ParameterRecorder.h"
+#include "processor/ReadParameters.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace brevaro
@@ -206,6 +209,112 @@ TEST_F (BandsFixture, DraggedAndTypedCrossoversStopTwoThirdsOfAnOctaveFromTheirN
     EXPECT_NEAR (plain ("xover2"), 2519.84f, 0.01f);
     EXPECT_NEAR (plain ("xover1"), 250.0f, 0.01f) << "the neighbours are not moved";
     EXPECT_NEAR (plain ("xover3"), 4000.0f, 0.01f);
+}
+
+TEST_F (BandsFixture, WithFewerPlatesAVisibleDividerMovesTheHiddenCrossoversAlong)
+{
+    struct Case
+    {
+        int plates, divider;
+        float typed;
+        std::array<float, 3> expected;
+    };
+
+    // From 300, 1200 and 5000 Hz. A divider next to the last sounding plate reaches as far as the hidden
+    // crossovers above it fit below the top, each two thirds of an octave above the one below; they move up
+    // only as far as they must. A divider with a visible neighbour stops at it as before.
+    const Case cases[] = {
+        { 2, 0, 5000.0f, { 5000.0f, 7937.005f, 12599.21f } },
+        { 2, 0, 12000.0f, { 6299.604f, 9999.999f, 15874.01f } },
+        { 2, 0, 800.0f, { 800.0f, 1270.0f, 5000.0f } },
+        { 2, 0, 400.0f, { 400.0f, 1200.0f, 5000.0f } },
+        { 3, 1, 12000.0f, { 300.0f, 9999.999f, 15874.01f } },
+        { 3, 0, 12000.0f, { 755.953f, 1200.0f, 5000.0f } },
+        { 1, 0, 12000.0f, { 6299.604f, 9999.999f, 15874.01f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.plates) + " plates, divider " + juce::String (c.divider) + ": "
+                      + juce::String (c.typed));
+        setPlates (4);
+        setCrossovers (300, 1200, 5000);
+        setPlates (c.plates);
+
+        std::vector<std::unique_ptr<test::ParameterRecorder>> recorders;
+        for (const char* id : { "xover1", "xover2", "xover3" })
+            recorders.push_back (std::make_unique<test::ParameterRecorder> (parameter (id)));
+
+        access().divider (c.divider)->setFrequencyFromUser (c.typed);
+
+        // The saved parameters, what the engine plays and what the window shows agree.
+        const auto engine = readParameters (processor.apvts).crossovers;
+        for (size_t j = 0; j < 3; ++j)
+        {
+            const auto id = "xover" + juce::String (j + 1);
+            EXPECT_NEAR (plain (id), c.expected[j], c.expected[j] * 1.0e-4f) << id;
+            EXPECT_NEAR (engine[j], plain (id), plain (id) * 1.0e-4f) << id;
+            EXPECT_EQ (access().divider (static_cast<int> (j))->getFrequency(), engine[j]) << id;
+            EXPECT_TRUE (recorders[j]->gesturesBalanced()) << id;
+        }
+    }
+
+    // A drag goes the same way, and back down the hidden crossovers stay where it left them.
+    setPlates (4);
+    setCrossovers (300, 1200, 5000);
+    setPlates (2);
+    auto& first = *access().divider (0);
+    test::ParameterRecorder hidden (parameter ("xover2"));
+    first.mouseDown (test::mouseEventAt (first, 36, 10, { 36, 10 }));
+    first.mouseDrag (test::mouseEventAt (first, 36 + 216, 10, { 36, 10 }, 1, true));
+    EXPECT_NEAR (plain ("xover1"), 2400.0f, 0.1f);
+    EXPECT_NEAR (plain ("xover2"), 2400.0f * 1.5874012f, 0.1f);
+    EXPECT_NEAR (plain ("xover3"), 2400.0f * 1.5874012f * 1.5874012f, 0.1f);
+    first.mouseDrag (test::mouseEventAt (first, 36, 10, { 36, 10 }, 1, true));
+    first.mouseUp (test::mouseEventAt (first, 36, 10, { 36, 10 }, 1, true));
+    EXPECT_NEAR (plain ("xover1"), 300.0f, 0.01f);
+    EXPECT_NEAR (plain ("xover2"), 2400.0f * 1.5874012f, 0.1f);
+    EXPECT_TRUE (hidden.gesturesBalanced());
+}
+
+TEST_F (BandsFixture, CrossoversThatAreNotNumbersAreShownAsTheEnginePlaysThem)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::array<float, 3> cases[] = {
+        { 300, nan, 20000 },
+        { nan, nan, nan },
+        { inf, 1000, -inf },
+        { 2000, 500, nan },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c[0]) + ", " + juce::String (c[1]) + ", " + juce::String (c[2]));
+        setCrossovers (300, 1000, 4000);
+        // As a host hands them over: the normalised value itself.
+        for (size_t j = 0; j < 3; ++j)
+        {
+            auto& p = parameter ("xover" + juce::String (j + 1));
+            p.setValueNotifyingHost (std::isfinite (c[j]) ? p.convertTo0to1 (c[j]) : c[j]);
+        }
+        access().refreshCrossoverRanges(); // as the window's timer does
+
+        const auto engine = readParameters (processor.apvts).crossovers;
+        for (size_t j = 0; j < 3; ++j)
+        {
+            EXPECT_EQ (access().getCrossoverFrequencies()[j], engine[j]) << j;
+            EXPECT_EQ (access().divider (static_cast<int> (j))->getFrequency(), engine[j]) << j;
+        }
+    }
+
+    // The case a user met: the middle one at its default, as the engine has it.
+    EXPECT_NEAR (access().divider (0)->getFrequency(), 2000.0f, 0.01f);
+    setCrossovers (300, 1000, 20000);
+    parameter ("xover2").setValueNotifyingHost (nan);
+    access().refreshCrossoverRanges();
+    EXPECT_EQ (access().divider (1)->getValueLabel().getText(), "1 kHz");
+    EXPECT_EQ (access().divider (2)->getValueLabel().getText(), "15.9 kHz");
 }
 
 TEST_F (BandsFixture, ClickingAnActiveThumbnailFocusesItsBandAndRebuildsTheKnobsOnce)

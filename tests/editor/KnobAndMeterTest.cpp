@@ -1,6 +1,7 @@
 // The labelled knob, the level meter's ballistics and drawing, and the limit light.
 
 #include "EditorTestSupport.h"
+#include "ParameterRecorder.h"
 
 #include <cmath>
 
@@ -79,6 +80,33 @@ TEST (KnobTest, DoubleClickReturnsTheParameterToItsDefaultInOneGesture)
                                   juce::Time::getCurrentTime(), 2, false);
     knob.slider.mouseDoubleClick (click);
     EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue());
+}
+
+TEST (KnobTest, AKnobDestroyedInTheMiddleOfADragEndsTheHostsGesture)
+{
+    // The window rebuilds the focused knobs when the focused band changes, also under a drag.
+    BrevaroProcessor processor;
+    ParameterRecorder recorder (*processor.apvts.getParameter ("band3Size"));
+    {
+        Knob knob (processor.apvts, "band3Size", "Size", true);
+        knob.setSize (126, 72);
+        knob.slider.mouseDown (mouseEventAt (knob.slider, 60, 30, { 60, 30 }));
+        knob.slider.mouseDrag (mouseEventAt (knob.slider, 60, 10, { 60, 30 }, 1, true));
+        ASSERT_EQ (recorder.count ("begin"), 1);
+    }
+    EXPECT_EQ (recorder.count ("end"), 1);
+    EXPECT_TRUE (recorder.gesturesBalanced());
+
+    // A drag that ended of itself is not ended a second time.
+    recorder.events.clear();
+    {
+        Knob knob (processor.apvts, "band3Size", "Size", true);
+        knob.setSize (126, 72);
+        knob.slider.mouseDown (mouseEventAt (knob.slider, 60, 30, { 60, 30 }));
+        knob.slider.mouseUp (mouseEventAt (knob.slider, 60, 30, { 60, 30 }));
+    }
+    EXPECT_EQ (recorder.count ("begin"), 1);
+    EXPECT_EQ (recorder.count ("end"), 1);
 }
 
 TEST (KnobTest, ValueBoxShowsTheParametersOwnTextWhereItFitsAndReadsTypedValuesInFull)

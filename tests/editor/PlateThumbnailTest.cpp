@@ -5,8 +5,10 @@
 #include "processor/BrevaroProcessor.h"
 #include "support/juce/DesktopTestSupport.h"
 
+#include <cmath>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace brevaro
 {
@@ -245,6 +247,28 @@ TEST_F (ThumbnailFixture, PlateRectangleFollowsSizeAndShape)
     EXPECT_NEAR (plate.getWidth(), 151.3f, 0.1f);
     EXPECT_NEAR (plate.getCentreY(), 47.0f, 0.01f);
     EXPECT_NEAR (plate.getCentreX(), 117.0f, 0.01f);
+}
+
+TEST_F (ThumbnailFixture, ValuesThatAreNotNumbersDrawTheParametersDefaults)
+{
+    // A host may hand over a value that is not a number; the card then draws what the engine plays, the
+    // default, rather than no plate at all.
+    const auto defaults = render();
+    const auto defaultPlate = card.plateBounds ({ 8.0f, 21.0f, 218.0f, 52.0f });
+    ASSERT_FALSE (defaultPlate.isEmpty());
+
+    for (const char* id : { "band2Size", "band2Shape", "band2DriverX", "band2PickLY", "band2Stiffness",
+                            "band2Decay", "band2Level", "band2Orbit", "band2Water" })
+        processor.apvts.getParameter (id)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE (std::isnan (processor.apvts.getRawParameterValue ("band2Size")->load()));
+
+    EXPECT_EQ (card.plateBounds ({ 8.0f, 21.0f, 218.0f, 52.0f }), defaultPlate);
+    const auto image = render();
+    int differing = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            differing += image.getPixelAt (x, y) != defaults.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0) << "the card looks as with every value at its default";
 }
 
 } // namespace

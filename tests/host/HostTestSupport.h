@@ -55,6 +55,29 @@ inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& 
     return nullptr;
 }
 
+/** Counts the change gestures a host sees begin and end on one of the hosted plug-in's parameters. */
+class GestureCounter : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit GestureCounter (juce::AudioProcessorParameter& p)
+        : parameter (p)
+    {
+        parameter.addListener (this);
+    }
+    ~GestureCounter() override { parameter.removeListener (this); }
+
+    GestureCounter (const GestureCounter&) = delete;
+    GestureCounter& operator= (const GestureCounter&) = delete;
+
+    int begins = 0, ends = 0;
+
+private:
+    void parameterValueChanged (int, float) override { }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+    juce::AudioProcessorParameter& parameter;
+};
+
 /** Tests of the built module as a host loads it: the module must describe exactly one plug-in, of which each
     test makes instances as a host does (48 kHz, 512-sample blocks). */
 class HostedModuleTest : public ::testing::Test

@@ -523,4 +523,35 @@ TEST (BrevaroProcessorBlockTest, TelemetryFollowsTheEngine)
     EXPECT_EQ (processor->sidechainSlosh.load(), engine.sidechainEnvelope * engine.sidechainSloshDepth);
 }
 } // namespace
+TEST (BrevaroProcessorBlockTest, ASoloOnABandThePlateCountSwitchedOffLeavesTheSoundingPlatesPlaying)
+{
+    // The wet signal alone, a second of noise after a second to ring up: with and without the solo, two
+    // plates.
+    const auto wetEnergy = [] (bool soloOnBandFour)
+    {
+        auto processor = test::makePreparedProcessor (test::stereoToStereo);
+        test::setParameter (*processor, "mix", 1.0f);
+        test::setParameter (*processor, "plates", 1.0f);
+        test::setParameter (*processor, "band4Solo", soloOnBandFour ? 1.0f : 0.0f);
+        juce::MidiBuffer midi;
+        double energy = 0.0;
+        for (int block = 0; block < 2 * 48000 / 512; ++block)
+        {
+            auto buffer = test::stereoNoise (512, 0.25f, static_cast<juce::uint32> (block));
+            processor->processBlock (buffer, midi);
+            if (block >= 48000 / 512)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        energy += buffer.getSample (ch, i) * buffer.getSample (ch, i);
+        }
+        // The stored solo is kept: the switch is the user's, only its effect depends on the plate count.
+        EXPECT_EQ (test::plainValue (*processor, "band4Solo"), soloOnBandFour ? 1.0f : 0.0f);
+        return energy;
+    };
+
+    const double plain = wetEnergy (false);
+    ASSERT_GT (plain, 1.0);
+    EXPECT_NEAR (wetEnergy (true) / plain, 1.0, 0.05);
+}
+
 } // namespace brevaro

@@ -188,6 +188,25 @@ namespace
               { { "band1Mute", 0.49f }, { "band2Mute", 0.5f }, { "band4Solo", 0.49f } },
               [] (EngineSettings& s) { s.bandLevel[1] = 0.0f; } },
 
+            // A band the plate count switches off takes no part in solo.
+            { "band 4 soloed, two plates", { { "plates", 1.0f }, { "band4Solo", 1.0f } },
+              [] (EngineSettings& s) { s.plateCount = 2; } },
+            { "bands 2 and 4 soloed, two plates", { { "plates", 1.0f }, { "band2Solo", 1.0f }, { "band4Solo", 1.0f } },
+              [] (EngineSettings& s) {
+                  s.plateCount = 2;
+                  s.bandLevel = { 0, 1, 0, 1 };
+              } },
+            { "band 3 soloed, three plates", { { "plates", 2.0f }, { "band3Solo", 1.0f } },
+              [] (EngineSettings& s) {
+                  s.plateCount = 3;
+                  s.bandLevel = { 0, 0, 1, 0 };
+              } },
+            { "band 2 soloed, one plate", { { "plates", 0.0f }, { "band2Solo", 1.0f }, { "band1Mute", 1.0f } },
+              [] (EngineSettings& s) {
+                  s.plateCount = 1;
+                  s.bandLevel[0] = 0.0f;
+              } },
+
             // Choices.
             { "plates index 0", { { "plates", 0.0f } }, [] (EngineSettings& s) { s.plateCount = 1; } },
             { "plates index 1", { { "plates", 1.0f } }, [] (EngineSettings& s) { s.plateCount = 2; } },

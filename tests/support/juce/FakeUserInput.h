@@ -70,11 +70,14 @@ public:
         flush();
     }
 
+    /** Press and release sent together, as a user clicks: a program whose loop is busy would otherwise see
+        the button held long enough to count as a drag. */
     void click (juce::Point<int> screen, int buttonNumber = 1)
     {
         moveTo (screen);
-        press (buttonNumber);
-        release (buttonNumber);
+        button (display, static_cast<unsigned> (buttonNumber), 1, 0);
+        button (display, static_cast<unsigned> (buttonNumber), 0, 0);
+        flush();
     }
 
     /** A press at `from`, a drag in `steps` moves, a release at `to`. */

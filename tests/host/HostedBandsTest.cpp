@@ -1,0 +1,165 @@
+// The plug-in's window inside a host, driven by the X server's own mouse and keyboard, where the plate count,
+// the crossovers and the host meet: a divider moved into the room of crossovers that the plate count hides,
+// a drag under way while the host changes the plate count, and a crossover the host set to a value that is
+// not a number. What the host sees (gestures) and saves (parameters) is checked.
+
+#include "engine/CrossoverSpacing.h"
+#include "host/HostTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using brevaro::test::findParameter;
+using brevaro::test::pumpFor;
+
+// X keysyms.
+constexpr unsigned long rightKey = 0xff53, returnKey = 0xff0d;
+constexpr unsigned long digitOne = 0x31, digitTwo = 0x32, letterK = 0x6b;
+
+// Where the widgets sit on the design canvas (the window opens at zoom 1): the centres of the three dividers,
+// of the HIGH thumbnail's plate, of the focused band's Size knob and of its driver handle in the plate view.
+const juce::Point<int> dividerCentres[3] { { 258, 184 }, { 500, 184 }, { 742, 184 } };
+const juce::Point<int> highThumbnail { 800, 120 };
+const juce::Point<int> sizeKnob { 663, 252 };
+const juce::Point<int> driverHandle { 307, 365 };
+
+class HostedBands : public brevaro::test::HostedWindowTest
+{
+protected:
+    /** Sets a parameter as the host's automation does, from the text the plug-in reads (a frequency, a
+     * count). */
+    void setFromText (const char* name, const char* text)
+    {
+        auto* parameter = findParameter (*instance, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        parameter->setValueNotifyingHost (parameter->getValueForText (text));
+    }
+
+    std::array<double, 3> savedCrossovers()
+    {
+        auto saved = brevaro::test::savedParameters (*instance);
+        return { saved["xover1"], saved["xover2"], saved["xover3"] };
+    }
+
+    void typeKeys (std::initializer_list<unsigned long> keys)
+    {
+        for (const auto key : keys)
+            input.typeKey (key);
+        pumpFor (300);
+    }
+};
+
+TEST_F (HostedBands, AVisibleDividerMovesTheHiddenCrossoversAlongAsFarAsItsPlatesReach)
+{
+    setFromText ("Plates", "2");
+    setFromText ("Xover Low", "300");
+    setFromText ("Xover Mid", "1200");
+    setFromText ("Xover High", "5000");
+
+    const auto view = openWindow (1000);
+    ASSERT_NE (view, nullptr);
+    ASSERT_EQ (view->getWidth(), 1000) << "the window opens at zoom 1";
+    const auto origin = view->getScreenPosition();
+
+    // Which crossovers the plugin saved, and that they are already spaced, so that the engine plays them as
+    // saved and a window opened on them shows them so.
+    const auto expectSaved = [this] (std::array<double, 3> expected)
+    {
+        const auto saved = savedCrossovers();
+        const auto spaced = brevaro::spaceCrossovers (
+            static_cast<float> (saved[0]), static_cast<float> (saved[1]), static_cast<float> (saved[2]));
+        for (size_t j = 0; j < 3; ++j)
+        {
+            EXPECT_NEAR (saved[j], expected[j], expected[j] * 1.0e-4) << "xover" << j + 1;
+            EXPECT_NEAR (spaced[j], saved[j], saved[j] * 1.0e-4) << "xover" << j + 1 << " saved spaced";
+        }
+    };
+
+    // Three octaves to the right, from 300 Hz: past where the hidden crossovers were. They move up with it.
+    input.drag (origin + dividerCentres[0], origin + dividerCentres[0] + juce::Point<int> (216, 0));
+    pumpFor (300);
+    const double r = brevaro::crossoverSpacingRatio;
+    expectSaved ({ 2400.0, 2400.0 * r, 2400.0 * r * r });
+
+    // Typed beyond what two hidden crossovers leave room for: as far as they fit below the top.
+    typeKeys ({ returnKey });
+    typeKeys ({ digitOne, digitTwo, letterK, returnKey });
+    expectSaved ({ 6299.604, 9999.999, 15874.01 });
+}
+
+TEST_F (HostedBands, EveryGestureBegunInADragEndsWhenThePlateCountChangesUnderIt)
+{
+    const auto view = openWindow (1000);
+    ASSERT_NE (view, nullptr);
+    ASSERT_EQ (view->getWidth(), 1000);
+    const auto origin = view->getScreenPosition();
+
+    struct Case
+    {
+        const char* what;
+        const char* parameter;
+        juce::Point<int> press;
+        juce::Point<int> move;
+    };
+
+    // The HIGH band's Size knob is rebuilt for the LO-MID band, the plate view lets go of the HIGH band's
+    // driver for the LO-MID band's, and the third divider is hidden.
+    const Case cases[] { { "focused knob", "High Size", sizeKnob, { 0, -30 } },
+                         { "plate view handle", "High Driver X", driverHandle, { 40, 0 } },
+                         { "third divider", "Xover High", dividerCentres[2], { 30, 0 } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setFromText ("Plates", "4");
+        pumpFor (300);
+        input.click (origin + highThumbnail);
+        pumpFor (600);
+
+        auto* parameter = findParameter (*instance, c.parameter);
+        ASSERT_NE (parameter, nullptr);
+        brevaro::test::GestureCounter gestures (*parameter);
+
+        input.moveTo (origin + c.press);
+        input.press();
+        for (int i = 1; i <= 6; ++i)
+            input.moveTo (origin + c.press + c.move * i / 12);
+        pumpFor (200);
+        EXPECT_EQ (gestures.begins, 1);
+
+        setFromText ("Plates", "2");
+        pumpFor (300);
+        for (int i = 7; i <= 12; ++i)
+            input.moveTo (origin + c.press + c.move * i / 12);
+        input.release();
+        pumpFor (300);
+
+        EXPECT_EQ (gestures.begins, 1);
+        EXPECT_EQ (gestures.ends, 1);
+    }
+}
+
+TEST_F (HostedBands, ACrossoverTheHostSetToNotANumberIsShownAsTheEnginePlaysIt)
+{
+    setFromText ("Xover Low", "300");
+    setFromText ("Xover High", "20000");
+    findParameter (*instance, "Xover Mid")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    const auto view = openWindow (1000);
+    ASSERT_NE (view, nullptr);
+    ASSERT_EQ (view->getWidth(), 1000);
+
+    // The engine plays the middle crossover at its default, 1 kHz. The middle divider steps from what it
+    // shows: a semitone up from 1 kHz, not from a value of its own making.
+    input.click (view->getScreenPosition() + dividerCentres[1]);
+    pumpFor (300);
+    typeKeys ({ rightKey });
+    EXPECT_NEAR (savedCrossovers()[1], 1000.0 * std::exp2 (1.0 / 12.0), 0.05);
+}
+
+} // namespace
