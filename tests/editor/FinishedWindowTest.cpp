@@ -128,7 +128,12 @@ protected:
         if (!test::dispatchUntil ([&] { return (target = findMenuItem (item)) != nullptr; }))
             return false;
         input.moveTo (centreOf (*target));
-        settle (100);
+
+        // As a user would, click only once the item is lit under the pointer, and not within the first quarter
+        // second of its menu: the menu takes no release that early, and a loaded machine gets there sooner.
+        if (!test::dispatchUntil ([&] { return target->getAccessibilityHandler()->hasFocus (false); }))
+            return false;
+        settle (300);
         input.click (centreOf (*target));
         settle (100);
         return true;
