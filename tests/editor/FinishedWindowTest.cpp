@@ -129,8 +129,8 @@ protected:
             return false;
         input.moveTo (centreOf (*target));
 
-        // As a user would, click only once the item is lit under the pointer, and not within the first quarter
-        // second of its menu: the menu takes no release that early, and a loaded machine gets there sooner.
+        // As a user would, click only once the item is lit under the pointer, and not within the first
+        // quarter second of its menu, which takes no release that early.
         if (!test::dispatchUntil ([&] { return target->getAccessibilityHandler()->hasFocus (false); }))
             return false;
         settle (300);

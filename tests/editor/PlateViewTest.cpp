@@ -371,6 +371,66 @@ TEST_F (PlateViewTest, HandlesArePaintedInTheirColoursOutlinedInTheInkOfTheMetal
     }
 }
 
+TEST_F (PlateViewTest, HandleLettersStandClearOfTheirEdgesInEverySkin)
+{
+    // A letter placed by its face's line box can sit on its box's top edge, drawn in the same dark ink, and
+    // the two read as one blot. Every face must leave rows of fill above and below its letter, about evenly.
+    for (const auto& theme : kovo_ui::themes())
+    {
+        kovo_ui::KovoLookAndFeel lookAndFeel (theme);
+        view.setLookAndFeel (&lookAndFeel);
+
+        for (float scale : { 1.0f, 2.0f })
+        {
+            const auto image = render (scale);
+            const auto at = [&] (float x) { return juce::roundToInt (x * scale); };
+
+            for (auto handle : { Handle::driver, Handle::leftPickup, Handle::rightPickup })
+            {
+                const auto p = view.handlePosition (handle);
+                const auto fill = image.getPixelAt (at (p.x - 5.0f), at (p.y - 5.0f));
+                const auto differs = [&] (int x, int y)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    return std::abs (c.getRed() - fill.getRed()) + std::abs (c.getGreen() - fill.getGreen())
+                        + std::abs (c.getBlue() - fill.getBlue())
+                        > 90;
+                };
+                // Whether a row across the box's inside (clear of the side edges) carries any ink.
+                const auto inked = [&] (int y)
+                {
+                    for (int x = at (p.x - 6.2f) + 1; x < at (p.x + 6.2f) - 1; ++x)
+                        if (differs (x, y))
+                            return true;
+                    return false;
+                };
+                // From the letter's middle outwards: its rows, then the fill rows up to the edge.
+                const auto gap = [&] (int step)
+                {
+                    int y = at (p.y);
+                    while (inked (y) && std::abs (y - at (p.y)) < at (7.0f))
+                        y += step;
+                    int rows = 0;
+                    for (; !inked (y) && std::abs (y - at (p.y)) < at (7.0f); y += step)
+                        ++rows;
+                    return rows;
+                };
+
+                const int above = gap (-1), below = gap (1);
+                const auto where = (theme.id + " at zoom " + juce::String (scale, 1) + ", handle "
+                                    + juce::String (static_cast<int> (handle)))
+                                       .toStdString();
+                EXPECT_GE (above, 1) << where;
+                EXPECT_GE (below, 1) << where;
+                EXPECT_LE (std::abs (above - below), juce::roundToInt (scale))
+                    << where << ": " << above << " rows above, " << below << " below";
+            }
+        }
+
+        view.setLookAndFeel (nullptr);
+    }
+}
+
 TEST_F (PlateViewTest, WaterAndOrbitShowOnlyWhenOn)
 {
     const auto r = view.plateBounds();
