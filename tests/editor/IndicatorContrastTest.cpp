@@ -43,6 +43,12 @@ struct Reading
     double ratio;
 };
 
+/** The readings of one rendered window. */
+struct Readings : std::vector<Reading>
+{
+    void add (std::string what, double ratio) { push_back ({ std::move (what), ratio }); }
+};
+
 class IndicatorContrastTest : public EditorFixture
 {
 protected:
@@ -85,22 +91,19 @@ protected:
     }
 
     /** The readings of the indicators shown by showEveryStateOn, from an image of the whole window. */
-    std::vector<Reading> readOn (const Shot& shot)
+    Readings readOn (const Shot& shot)
     {
-        std::vector<Reading> readings;
-        const auto at = [&] (juce::Point<int> p) { return shot.at (p); };
-        const auto add = [&] (std::string what, double ratio) {
-            readings.push_back ({ std::move (what), ratio });
-        };
+        Readings readings;
 
         // The chosen plate count against the others, and its number on it.
         auto& selector = *access().plateCountSelector();
         const auto chosen = areaOf (selector.getButton (3));
         const auto other = areaOf (selector.getButton (1));
-        const auto chosenFill = at (chosen.getTopLeft() + juce::Point<int> (3, 3));
-        add ("chosen plate count against the others",
-             kovo_ui::contrastRatio (chosenFill, at (other.getTopLeft() + juce::Point<int> (3, 3))));
-        add ("chosen plate count's number", shot.strongest (chosen.reduced (4), chosenFill));
+        const auto chosenFill = shot.at (chosen.getTopLeft() + juce::Point<int> (3, 3));
+        readings.add (
+            "chosen plate count against the others",
+            kovo_ui::contrastRatio (chosenFill, shot.at (other.getTopLeft() + juce::Point<int> (3, 3))));
+        readings.add ("chosen plate count's number", shot.strongest (chosen.reduced (4), chosenFill));
 
         // Mute and solo on, on their card.
         for (auto [band, name] : { std::pair { 0, "mute" }, std::pair { 1, "solo" } })
@@ -108,10 +111,10 @@ protected:
             auto& thumbnail = *access().thumbnail (band);
             auto& button = band == 0 ? thumbnail.getMuteButton() : thumbnail.getSoloButton();
             const auto area = areaOf (button);
-            const auto fill = at ({ area.getX() + 3, area.getCentreY() });
-            add (std::string (name) + " on against the card",
-                 kovo_ui::contrastRatio (fill, at ({ area.getX() - 3, area.getCentreY() })));
-            add (std::string (name) + " on, its letter", shot.strongest (area.reduced (5, 3), fill));
+            const auto fill = shot.at ({ area.getX() + 3, area.getCentreY() });
+            readings.add (std::string (name) + " on against the card",
+                          kovo_ui::contrastRatio (fill, shot.at ({ area.getX() - 3, area.getCentreY() })));
+            readings.add (std::string (name) + " on, its letter", shot.strongest (area.reduced (5, 3), fill));
         }
 
         // The toggles on the panel, their text and the mark in their box.
@@ -120,15 +123,16 @@ protected:
         {
             const auto name = toggle->getButtonText().toStdString();
             const auto area = areaOf (*toggle);
-            const auto fill = at ({ area.getX() + 18, area.getY() + 3 });
-            add (name + " on against the panel",
-                 kovo_ui::contrastRatio (fill, at ({ area.getX() - 2, area.getCentreY() })));
-            add (name + " on, its text",
-                 shot.strongest (area.withTrimmedLeft (23).withTrimmedRight (5).reduced (0, 3), fill));
+            const auto fill = shot.at ({ area.getX() + 18, area.getY() + 3 });
+            readings.add (name + " on against the panel",
+                          kovo_ui::contrastRatio (fill, shot.at ({ area.getX() - 2, area.getCentreY() })));
+            readings.add (
+                name + " on, its text",
+                shot.strongest (area.withTrimmedLeft (23).withTrimmedRight (5).reduced (0, 3), fill));
             const int boxTop = juce::roundToInt (area.getY() + 0.5f + (area.getHeight() - 1) / 2.0f - 4.5f);
-            add (name + " on, the mark in its box",
-                 kovo_ui::contrastRatio (at ({ area.getX() + 10, boxTop + 4 }),
-                                         at ({ area.getX() + 7, boxTop + 4 })));
+            readings.add (name + " on, the mark in its box",
+                          kovo_ui::contrastRatio (shot.at ({ area.getX() + 10, boxTop + 4 }),
+                                                  shot.at ({ area.getX() + 7, boxTop + 4 })));
         }
 
         // Mini meters of every card, their fill at half against the track.
@@ -140,17 +144,18 @@ protected:
                 const int y = card.getY() + row + 4;
                 const int left = card.getX() + 8 + 25;
                 const int right = card.getX() + card.getWidth() - 108;
-                add (juce::String (PlateThumbnail::bandLabels[static_cast<size_t> (band)]).toStdString() + " "
-                         + name + " fill against its track",
-                     kovo_ui::contrastRatio (at ({ left + 4, y }), at ({ right - 4, y })));
+                readings.add (
+                    juce::String (PlateThumbnail::bandLabels[static_cast<size_t> (band)]).toStdString() + " "
+                        + name + " fill against its track",
+                    kovo_ui::contrastRatio (shot.at ({ left + 4, y }), shot.at ({ right - 4, y })));
             }
         }
 
         // The edited card's frame against the panel.
         const auto edited = access().thumbnailBounds (0);
-        add ("edited card's frame",
-             kovo_ui::contrastRatio (at ({ edited.getX() + 1, edited.getCentreY() }),
-                                     at ({ edited.getX() - 3, edited.getCentreY() })));
+        readings.add ("edited card's frame",
+                      kovo_ui::contrastRatio (shot.at ({ edited.getX() + 1, edited.getCentreY() }),
+                                              shot.at ({ edited.getX() - 3, edited.getCentreY() })));
 
         // The level meters: the bar's dim start and its bright end against the empty track, and the peak
         // ticks.
@@ -160,65 +165,64 @@ protected:
             const int barX = area.getX() + 23;
             const int barWidth = area.getWidth() - 23;
             const int y = area.getCentreY();
-            const auto track = at ({ barX + barWidth * 9 / 10 - 3, y });
+            const auto track = shot.at ({ barX + barWidth * 9 / 10 - 3, y });
             const auto name = meter->getTitle().toStdString();
-            add (name + " bar's start", kovo_ui::contrastRatio (at ({ barX + 2, y }), track));
-            add (name + " bar's end", kovo_ui::contrastRatio (at ({ barX + barWidth * 6 / 10, y }), track));
+            readings.add (name + " bar's start", kovo_ui::contrastRatio (shot.at ({ barX + 2, y }), track));
+            readings.add (name + " bar's end",
+                          kovo_ui::contrastRatio (shot.at ({ barX + barWidth * 6 / 10, y }), track));
         }
         const auto input = areaOf (*access().inputMeter());
-        add ("input's full-scale peak tick",
-             shot.strongest ({ input.getRight() - 3, input.getY() + 8, 3, input.getHeight() - 16 },
-                             at ({ input.getRight() - 6, input.getCentreY() })));
+        readings.add ("input's full-scale peak tick",
+                      shot.strongest ({ input.getRight() - 3, input.getY() + 8, 3, input.getHeight() - 16 },
+                                      shot.at ({ input.getRight() - 6, input.getCentreY() })));
         const auto output = areaOf (*access().outputMeter());
         const int outputTick = output.getX() + 23 + juce::roundToInt ((output.getWidth() - 23) * 0.9);
-        add ("output's peak tick",
-             shot.strongest ({ outputTick - 2, output.getY() + 8, 4, output.getHeight() - 16 },
-                             at ({ outputTick + 4, output.getCentreY() })));
+        readings.add ("output's peak tick",
+                      shot.strongest ({ outputTick - 2, output.getY() + 8, 4, output.getHeight() - 16 },
+                                      shot.at ({ outputTick + 4, output.getCentreY() })));
 
         // The lit limit light on the header.
         const auto light = areaOf (*access().limitLed());
-        add ("lit limit light",
-             kovo_ui::contrastRatio (at ({ light.getX() + 5, light.getCentreY() }),
-                                     at ({ light.getX() - 2, light.getCentreY() })));
+        readings.add ("lit limit light",
+                      kovo_ui::contrastRatio (shot.at ({ light.getX() + 5, light.getCentreY() }),
+                                              shot.at ({ light.getX() - 2, light.getCentreY() })));
 
         // The pump bars half full.
         const auto strip = areaOf (sidechain.feedback);
         for (int bar = 0; bar < 2; ++bar)
         {
             const auto track = PlateEditor::SidechainPanel::Feedback::barArea (bar) + strip.getPosition();
-            add ("pump bar " + std::to_string (bar) + " fill against its track",
-                 kovo_ui::contrastRatio (at ({ track.getX() + 4, track.getCentreY() }),
-                                         at ({ track.getRight() - 4, track.getCentreY() })));
+            readings.add ("pump bar " + std::to_string (bar) + " fill against its track",
+                          kovo_ui::contrastRatio (shot.at ({ track.getX() + 4, track.getCentreY() }),
+                                                  shot.at ({ track.getRight() - 4, track.getCentreY() })));
         }
 
         // LINK PLATES' bracket between the first two cards' centres, in the strip above them.
         const int bracketY = areaOf (access().linkToggle()).getBottom();
-        add ("link bracket", kovo_ui::contrastRatio (at ({ 300, bracketY }), at ({ 300, bracketY + 1 })));
+        readings.add ("link bracket",
+                      kovo_ui::contrastRatio (shot.at ({ 300, bracketY }), shot.at ({ 300, bracketY + 1 })));
 
         addHandleLetters (shot, readings);
         return readings;
     }
 
     /** The readings of the indicators shown by showEveryStateOff. */
-    std::vector<Reading> readOff (const Shot& shot)
+    Readings readOff (const Shot& shot)
     {
-        std::vector<Reading> readings;
-        const auto at = [&] (juce::Point<int> p) { return shot.at (p); };
-        const auto add = [&] (std::string what, double ratio) {
-            readings.push_back ({ std::move (what), ratio });
-        };
+        Readings readings;
 
         auto& selector = *access().plateCountSelector();
         const auto other = areaOf (selector.getButton (1));
-        const auto otherFill = at (other.getTopLeft() + juce::Point<int> (3, 3));
-        add ("other plate count's number", shot.strongest (other.reduced (4), otherFill));
+        const auto otherFill = shot.at (other.getTopLeft() + juce::Point<int> (3, 3));
+        readings.add ("other plate count's number", shot.strongest (other.reduced (4), otherFill));
 
         auto& thumbnail = *access().thumbnail (0);
         for (auto* button : { &thumbnail.getMuteButton(), &thumbnail.getSoloButton() })
         {
             const auto area = areaOf (*button);
-            add (button->getButtonText().toStdString() + " off, its letter",
-                 shot.strongest (area.reduced (5, 3), at ({ area.getX() - 3, area.getCentreY() })));
+            readings.add (
+                button->getButtonText().toStdString() + " off, its letter",
+                shot.strongest (area.reduced (5, 3), shot.at ({ area.getX() - 3, area.getCentreY() })));
         }
 
         auto& sidechain = *access().sidechainPanel();
@@ -226,31 +230,34 @@ protected:
         {
             const auto name = toggle->getButtonText().toStdString();
             const auto area = areaOf (*toggle);
-            const auto surface = at ({ area.getX() - 2, area.getCentreY() });
+            const auto surface = shot.at ({ area.getX() - 2, area.getCentreY() });
             const int boxTop = juce::roundToInt (area.getY() + 0.5f + (area.getHeight() - 1) / 2.0f - 4.5f);
-            add (name + " off, its empty box",
-                 shot.strongest ({ area.getX() + 5, boxTop - 1, 11, 11 }, surface));
-            add (name + " off, its text",
-                 shot.strongest (area.withTrimmedLeft (23).withTrimmedRight (5).reduced (0, 3), surface));
+            readings.add (name + " off, its empty box",
+                          shot.strongest ({ area.getX() + 5, boxTop - 1, 11, 11 }, surface));
+            readings.add (
+                name + " off, its text",
+                shot.strongest (area.withTrimmedLeft (23).withTrimmedRight (5).reduced (0, 3), surface));
         }
 
         const auto light = areaOf (*access().limitLed());
-        const auto header = at ({ light.getX() - 2, light.getCentreY() });
-        add ("dark limit light's ring",
-             shot.strongest ({ light.getX(), light.getCentreY() - 5, 11, 10 }, header));
-        add ("dark limit light's word", shot.strongest (light.withTrimmedLeft (14).reduced (0, 4), header));
+        const auto header = shot.at ({ light.getX() - 2, light.getCentreY() });
+        readings.add ("dark limit light's ring",
+                      shot.strongest ({ light.getX(), light.getCentreY() - 5, 11, 10 }, header));
+        readings.add ("dark limit light's word",
+                      shot.strongest (light.withTrimmedLeft (14).reduced (0, 4), header));
 
         const auto off = access().thumbnailBounds (3);
         const juce::Rectangle<int> badge (off.getRight() - 38, off.getY() + 5, 30, 14);
-        add ("OFF badge's word",
-             shot.strongest (badge.reduced (6, 3), at ({ badge.getX() + 2, badge.getCentreY() })));
+        readings.add (
+            "OFF badge's word",
+            shot.strongest (badge.reduced (6, 3), shot.at ({ badge.getX() + 2, badge.getCentreY() })));
 
         addHandleLetters (shot, readings);
         return readings;
     }
 
     /** The plate view's lettered handles: each letter against its handle's fill. */
-    void addHandleLetters (const Shot& shot, std::vector<Reading>& readings)
+    void addHandleLetters (const Shot& shot, Readings& readings)
     {
         auto& view = access().plateView();
         using Handle = PlateView::Handle;
@@ -260,8 +267,8 @@ protected:
         {
             const auto p = editor->getLocalPoint (&view, view.handlePosition (handle)).roundToInt();
             const auto fill = shot.at ({ p.x - 5, p.y - 5 });
-            readings.push_back (
-                { std::string ("handle letter ") + name, shot.strongest ({ p.x - 4, p.y - 4, 9, 9 }, fill) });
+            readings.add (std::string ("handle letter ") + name,
+                          shot.strongest ({ p.x - 4, p.y - 4, 9, 9 }, fill));
         }
     }
 
