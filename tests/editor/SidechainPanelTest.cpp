@@ -136,10 +136,21 @@ protected:
                       { panel.getX() + 12 + Panel::Feedback::barArea (0).getX(),
                         panel.getY() + 116 + Panel::Feedback::barArea (0).getY(), 20, 8 });
         screen.show (1000, 170);
+
+        // The X server shows a new window when it gets to it, and the whole window is painted then: on a
+        // loaded machine that can be well after show() returns. Counting starts once that paint has been and
+        // gone.
+        test::dispatchUntil ([this] { return headingProbe.paints > 0 && whoopProbe.paints > 0; });
+        for (int round = 0, quiet = 0, seen = -1; quiet < 3 && round < 40; ++round)
+        {
+            const int paints = headingProbe.paints + whoopProbe.paints;
+            quiet = paints == seen ? quiet + 1 : 0;
+            seen = paints;
+            pump();
+        }
         settle();
     }
 
-    /** Lets pending repaints happen, then starts counting afresh. */
     /** Lets the panel's repaints happen. */
     static void pump()
     {
@@ -150,7 +161,7 @@ protected:
         }
     }
 
-    /** Lets them happen and forgets them. */
+    /** Lets pending repaints happen, then starts counting afresh. */
     void settle()
     {
         pump();
