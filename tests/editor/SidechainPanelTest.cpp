@@ -137,17 +137,9 @@ protected:
                         panel.getY() + 116 + Panel::Feedback::barArea (0).getY(), 20, 8 });
         screen.show (1000, 170);
 
-        // The X server shows a new window when it gets to it, and the whole window is painted then: on a
-        // loaded machine that can be well after show() returns. Counting starts once that paint has been and
-        // gone.
+        // The window is painted whole once the X server shows it, which on a loaded machine can be well after
+        // show() returns: counting starts once that paint has been and gone.
         test::dispatchUntil ([this] { return headingProbe.paints > 0 && whoopProbe.paints > 0; });
-        for (int round = 0, quiet = 0, seen = -1; quiet < 3 && round < 40; ++round)
-        {
-            const int paints = headingProbe.paints + whoopProbe.paints;
-            quiet = paints == seen ? quiet + 1 : 0;
-            seen = paints;
-            pump();
-        }
         settle();
     }
 
@@ -161,10 +153,19 @@ protected:
         }
     }
 
-    /** Lets pending repaints happen, then starts counting afresh. */
+    /** Lets pending repaints happen, then starts counting afresh. The framework drops a window's back buffer
+        after some seconds without a paint, and the first paint after that repaints the whole window: a small
+        repaint here keeps the buffer, so that what is counted next is what the panel itself asked for. */
     void settle()
     {
-        pump();
+        whoopProbe.repaint();
+        for (int round = 0, quiet = 0, seen = -1; quiet < 3 && round < 40; ++round)
+        {
+            const int paints = headingProbe.paints + whoopProbe.paints;
+            quiet = paints == seen ? quiet + 1 : 0;
+            seen = paints;
+            pump();
+        }
         headingProbe.paints = 0;
         whoopProbe.paints = 0;
     }
