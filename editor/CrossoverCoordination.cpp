@@ -3,6 +3,7 @@
 #include "editor/FrequencyText.h"
 #include "editor/PlateThumbnail.h"
 #include "engine/CrossoverSpacing.h"
+#include "processor/ParameterIds.h"
 #include "processor/ReadParameters.h"
 
 namespace brevaro
@@ -36,15 +37,15 @@ void PlateEditor::moveHiddenCrossoversAlong (int index)
 {
     // The engine already plays hidden crossovers pushed up by the one below; writing them keeps the saved
     // state at what is heard. They only ever move up, and only as far as the spacing needs.
-    static constexpr const char* ids[3] = { "xover1", "xover2", "xover3" };
     constexpr float tolerance = 1.0e-4f;
     const auto x = getCrossoverFrequencies();
 
     for (int k = std::max (index + 1, activePlateCount - 1); k < 3; ++k)
     {
-        auto* parameter = processor.apvts.getParameter (ids[k]);
+        const auto* id = parameterId (ParameterIndex::xover1 + k);
+        auto* parameter = processor.apvts.getParameter (id);
         const float wanted = x[static_cast<size_t> (k)];
-        const float stored = processor.apvts.getRawParameterValue (ids[k])->load();
+        const float stored = processor.apvts.getRawParameterValue (id)->load();
 
         if (parameter == nullptr || stored >= wanted * (1.0f - tolerance))
             continue;
