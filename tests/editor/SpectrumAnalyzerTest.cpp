@@ -467,34 +467,59 @@ TEST_F (SpectrumAnalyzerOnScreenTest, TheTooltipIsFoundUnderTheMouse)
 
 TEST_F (SpectrumAnalyzerOnScreenTest, TheStepAllocatesNothing)
 {
+    // Over the analyser: its paints show when the window has painted what it was asked to.
+    test::PaintProbe probe;
+    screen.place (probe, analyzer.getBounds());
+
     OutputFeed feed (processor, 48000.0);
     feed.setTone (1000.0, 0.5f, true, true);
 
-    // Warm up: the first repaint of a window may size the framework's region lists.
-    for (int i = 0; i < 3; ++i)
+    // A step that changes the display asks the window for a repaint, and the window keeps the areas still to
+    // paint in a list of its own on the heap: it grows the list when an area arrives in an empty list of no
+    // room, and trims its room when a second request for the same area arrives before the paint. That is the
+    // window's bookkeeping, whose state depends on when the X server let the last paint happen, not the
+    // step's. So every round of steps starts once the window has painted all it was asked, and the counted
+    // round repeats a round the list has already been sized for.
+    const auto paintWhatWasAsked = [&]
+    {
+        const int paintsBefore = probe.paints;
+        probe.repaint();
+        return test::dispatchUntil ([&] { return probe.paints > paintsBefore; });
+    };
+
+    struct Allocations
+    {
+        std::size_t withBlock = 0;
+        std::size_t withoutBlock = 0;
+        std::size_t lastSize = 0;
+    };
+
+    // A block arrives, then a tick without one; both change the display.
+    const auto stepWithAndWithoutABlock = [&] (double now)
     {
         feed.pushBlock();
-        analyzer.step (43.0 * i);
-        test::pumpMessages();
-    }
+        Allocations counted;
+        {
+            test::AllocationGuard guard;
+            analyzer.step (now);
+            counted.withBlock = guard.allocations();
+        }
+        {
+            test::AllocationGuard guard;
+            analyzer.step (now + 200.0);
+            counted.withoutBlock = guard.allocations();
+        }
+        counted.lastSize = test::AllocationGuard::lastAllocationSize();
+        return counted;
+    };
 
-    feed.pushBlock();
-    std::size_t withBlock = 0;
-    std::size_t withoutBlock = 0;
-    {
-        test::AllocationGuard guard;
-        analyzer.step (200.0);
-        withBlock = guard.allocations();
-    }
-    {
-        test::AllocationGuard guard;
-        analyzer.step (400.0);
-        withoutBlock = guard.allocations();
-    }
+    ASSERT_TRUE (paintWhatWasAsked());
+    stepWithAndWithoutABlock (0.0);
+    ASSERT_TRUE (paintWhatWasAsked());
+    const auto counted = stepWithAndWithoutABlock (1000.0);
 
-    EXPECT_EQ (withBlock, 0u) << "last allocation: " << test::AllocationGuard::lastAllocationSize()
-                              << " bytes";
-    EXPECT_EQ (withoutBlock, 0u);
+    EXPECT_EQ (counted.withBlock, 0u) << "last allocation: " << counted.lastSize << " bytes";
+    EXPECT_EQ (counted.withoutBlock, 0u) << "last allocation: " << counted.lastSize << " bytes";
 }
 
 } // namespace

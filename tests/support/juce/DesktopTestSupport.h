@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/plain/WaitUntil.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
@@ -37,9 +39,11 @@ inline void pumpMessages()
     }
 }
 
-/** Dispatches messages one batch at a time until the condition holds, or gives up after the timeout. Stops
-    at once when it holds, so that nothing else (a menu's focus check, say) runs before the caller acts. */
-template <typename Condition> bool dispatchUntil (Condition condition, int timeoutMs = 5000)
+/** Dispatches messages one batch at a time until the condition holds, or gives up after the timeout (by
+    default the hang guard: no pace the machine must keep). Stops at once when it holds, so that nothing else
+    (a menu's focus check, say) runs before the caller acts. */
+template <typename Condition>
+bool dispatchUntil (Condition condition, int timeoutMs = static_cast<int> (hangGuard.count()))
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
 
