@@ -3,6 +3,7 @@
 #include "editor/AddressOpener.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 #include "support/juce/DesktopTestSupport.h"
+#include "support/plain/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace brevaro
@@ -172,17 +176,43 @@ TEST_F (AboutPanelTest, TheBoxOpensInTheWindowsSkinAndFollowsASkinChange)
 }
 
 //======================================================================================================================
+/** Reads a number from a file under /proc, or -1 when the file holds none (or is gone). */
+long numberIn (const std::filesystem::path& file)
+{
+    long number = -1;
+    std::ifstream stream (file);
+    if (!(stream >> number))
+        return -1;
+    return number;
+}
+
+/** Whether the process runs the named program and waits in a sleep call: its loader is done, and the program
+    runs none of its own code until it wakes. */
+bool isAsleepInProgram (pid_t process, const std::string& program)
+{
+    const auto proc = std::filesystem::path ("/proc") / std::to_string (process);
+    std::string command;
+    std::ifstream (proc / "comm") >> command;
+    const long call = numberIn (proc / "syscall"); // "running" while it runs: no number
+    return command == program && (call == SYS_nanosleep || call == SYS_clock_nanosleep);
+}
+
 // The desktop's handler must receive the address as one argument: a shell would run what a crafted one holds.
+// The test process adopts the handlers the opener leaves behind (a child subreaper), so it can wait for them to
+// end, see that none was started, and read their descriptors.
 class AddressOpenerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        ASSERT_EQ (prctl (PR_SET_CHILD_SUBREAPER, 1), 0);
+        ASSERT_FALSE (hasChildren()) << "the test process has children of its own already";
+
         folder = juce::File::createTempFile ("opener");
         ASSERT_TRUE (folder.createDirectory());
         record = folder.getChildFile ("arguments.txt");
 
-        writeHandler ("printf '%s\\n' \"$#\" \"$1\" > arguments.tmp\n/bin/mv arguments.tmp arguments.txt\n");
+        writeHandler ("printf '%s\\n' \"$#\" \"$1\" > arguments.txt\n");
 
         if (const char* path = std::getenv ("PATH"))
             savedPath = path;
@@ -192,6 +222,8 @@ protected:
     void TearDown() override
     {
         setenv ("PATH", savedPath.toRawUTF8(), 1);
+        waitForTheHandlers();
+        prctl (PR_SET_CHILD_SUBREAPER, 0);
         folder.deleteRecursively();
     }
 
@@ -205,15 +237,32 @@ protected:
         ASSERT_TRUE (handler.setExecutePermission (true));
     }
 
-    /** Waits for a file the handler writes and returns its lines. */
-    juce::StringArray handlerRecord (const juce::File& file)
+    /** Waits until every handler started so far has ended, and reaps them; returns how many there were. */
+    static int waitForTheHandlers()
     {
-        for (int wait = 0; wait < 500 && !file.existsAsFile(); ++wait)
-            juce::Thread::sleep (10);
-        return juce::StringArray::fromLines (file.loadFileAsString().trimEnd());
+        int ended = 0;
+        for (;;)
+        {
+            const pid_t child = waitpid (-1, nullptr, 0);
+            if (child > 0)
+                ++ended;
+            else if (errno != EINTR)
+                return ended;
+        }
     }
 
-    juce::StringArray handlerArguments() { return handlerRecord (record); }
+    /** Whether the test process has a child, running or ended and not yet reaped. */
+    static bool hasChildren()
+    {
+        siginfo_t info {};
+        return waitid (P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 || errno != ECHILD;
+    }
+
+    juce::StringArray handlerArguments()
+    {
+        waitForTheHandlers();
+        return juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
+    }
 
     juce::File folder;
     juce::File record;
@@ -253,31 +302,26 @@ TEST_F (AddressOpenerTest, TheHandlerKeepsNoneOfTheHostsDescriptors)
     ASSERT_GE (hostFile, 3);
 
     // The handler reports its process and then becomes a program that keeps what it was handed, as a
-    // browser does; the descriptors are read from outside once it runs.
-    writeHandler ("echo $$ > handler.tmp\n/bin/mv handler.tmp handler.txt\nexec /bin/sleep 30\n");
+    // browser does. Its descriptors are read from outside once that program sleeps: while its loader runs it
+    // holds the libraries it opens for a moment.
+    writeHandler ("echo $$ > handler.tmp\n/bin/mv handler.tmp handler.txt\nexec /bin/sleep 300\n");
     ASSERT_TRUE (openAddress ("https://kovoaudio.example/brevaro/"));
-    const auto lines = handlerRecord (folder.getChildFile ("handler.txt"));
-    ASSERT_EQ (lines.size(), 1);
-    const pid_t handler = lines[0].getIntValue();
+    const auto report = folder.getChildFile ("handler.txt");
+    ASSERT_TRUE (test::waitUntil ([&] { return report.existsAsFile(); }));
+    const pid_t handler = report.loadFileAsString().getIntValue();
     ASSERT_GT (handler, 0);
 
-    const auto proc = std::filesystem::path ("/proc") / std::to_string (handler);
-    std::string command;
-    for (int wait = 0; wait < 500 && command != "sleep"; ++wait)
-    {
-        juce::Thread::sleep (10);
-        std::ifstream (proc / "comm") >> command;
-    }
-
+    const bool asleep = test::waitUntil ([&] { return isAsleepInProgram (handler, "sleep"); });
     std::set<int> held;
-    if (command == "sleep")
-        for (const auto& entry : std::filesystem::directory_iterator (proc / "fd"))
+    if (asleep)
+        for (const auto& entry :
+             std::filesystem::directory_iterator (std::filesystem::path ("/proc") / std::to_string (handler) / "fd"))
             held.insert (std::stoi (entry.path().filename().string()));
 
     kill (handler, SIGKILL);
     close (hostFile);
 
-    ASSERT_EQ (command, "sleep");
+    ASSERT_TRUE (asleep) << "the handler never became a sleeping /bin/sleep";
     EXPECT_EQ (held, (std::set<int> { 0, 1, 2 }));
 }
 
@@ -291,7 +335,9 @@ TEST_F (AddressOpenerTest, OtherSchemesAndBrokenAddressesStartNothing)
         EXPECT_FALSE (openAddress (address)) << address;
     }
 
-    juce::Thread::sleep (100);
+    // A handler started would be this process's child now, running or ended.
+    EXPECT_FALSE (hasChildren());
+    EXPECT_EQ (waitForTheHandlers(), 0);
     EXPECT_FALSE (record.exists());
 }
 
