@@ -99,7 +99,9 @@ void PlateEditor::showUpdateStatus()
     if (updateStatusLabel.getText() != text)
         updateStatusLabel.setText (text, juce::dontSendNotification);
 
-    checkUpdatesButton.setEnabled (info.status != UpdateChecker::checking);
+    // A check's thread goes on for a moment after its answer is in, and a click before it has gone would
+    // start nothing: the button waits for both.
+    checkUpdatesButton.setEnabled (info.status != UpdateChecker::checking && !updateChecker->isThreadRunning());
 }
 
 void PlateEditor::startUpdateCheck()

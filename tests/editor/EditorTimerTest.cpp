@@ -2,6 +2,7 @@
 
 #include "editor/AboutPanel.h"
 #include "processor/LoopbackHttpServer.h"
+#include "support/plain/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -170,8 +171,7 @@ protected:
             {
                 tick();
                 return button.isEnabled();
-            },
-            10000);
+            });
     }
 
     juce::String statusText() { return access().updateStatusLabel().getText(); }
@@ -235,6 +235,53 @@ TEST_F (UpdateStatusTest, UpToDateAndFailedChecks)
         ASSERT_TRUE (waitForTheCheck()) << c.body;
         EXPECT_EQ (statusText(), c.text) << c.body << " with " << c.status;
     }
+}
+
+/** A checker whose thread, once its check has reported, waits at a gate before it returns: a thread the system
+    has not yet run to its end. */
+class LingeringChecker : public UpdateChecker
+{
+public:
+    using UpdateChecker::UpdateChecker;
+
+    ~LingeringChecker() override
+    {
+        release();
+        waitForThreadToExit (-1);
+    }
+
+    void release() { gate.signal(); }
+
+    void run() override
+    {
+        UpdateChecker::run();
+        gate.wait();
+    }
+
+private:
+    juce::WaitableEvent gate { true };
+};
+
+TEST_F (UpdateStatusTest, TheButtonComesBackOnceAClickCanStartACheck)
+{
+    LingeringChecker lingering { juce::URL (server.urlFor ("/updates/brevaro/latest.json")) };
+    openEditor();
+    access().useUpdateChecker (lingering);
+
+    useFeed (R"({"latest": "1.0.2"})");
+    access().checkUpdatesButton().triggerClick();
+    ASSERT_TRUE (test::dispatchUntil ([&] { return server.getRequestCount() >= 1; }));
+    ASSERT_TRUE (test::waitUntil ([&] { return lingering.getStatus().status != UpdateChecker::checking; }));
+    tick();
+    EXPECT_EQ (statusText(), "Up to date");
+    EXPECT_FALSE (access().checkUpdatesButton().isEnabled()) << "a click now would start nothing";
+
+    lingering.release();
+    ASSERT_TRUE (waitForTheCheck());
+    access().checkUpdatesButton().triggerClick();
+    EXPECT_TRUE (test::dispatchUntil ([&] { return server.getRequestCount() >= 2; }));
+    ASSERT_TRUE (waitForTheCheck());
+    closeEditor();
 }
 
 //======================================================================================================================
