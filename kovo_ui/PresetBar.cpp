@@ -35,6 +35,15 @@ void showNameDialog (const juce::String& title, const juce::String& message, con
     window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    // The framework puts its buttons first in the focus order, so the window would open with the keyboard on
+    // the confirm button and typing would go nowhere. The name field comes first instead: it takes the
+    // keyboard when the window opens and selects its text, so typing replaces it, and Return (which the
+    // field passes on) still confirms.
+    window->getTextEditor ("name")->setExplicitFocusOrder (1);
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->setExplicitFocusOrder (2);
+
     window->enterModalState (
         true,
         juce::ModalCallbackFunction::create ([window, onAnswer = std::move (onAnswer)] (int result)

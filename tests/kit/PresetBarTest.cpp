@@ -2,6 +2,7 @@
 #include "kit/PresetTestSupport.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 #include "support/juce/DesktopTestSupport.h"
+#include "support/juce/FakeUserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,18 @@ protected:
     {
         alert.triggerButtonClick (buttonName);
         pumpMessages();
+    }
+
+    // A picture of a window as it is drawn, for a person to look at (a test artefact).
+    static void writeSnapshot (juce::Component& component, const juce::String& name)
+    {
+        const auto folder = juce::File (BREVARO_TEST_ARTIFACTS).getChildFile ("kit");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (
+            component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), stream);
     }
 
     static void closeModalWindows()
@@ -545,6 +558,73 @@ TEST_F (PresetBarTest, RenameMovesTheCurrentPreset)
     EXPECT_EQ (errors, juce::StringArray ("A preset named \"Banana\" already exists."));
     EXPECT_EQ (store.getPresetNames(), juce::StringArray ("Banana", "banana"));
     EXPECT_EQ (bar->getCurrentPresetName(), "banana");
+}
+
+TEST_F (PresetBarTest, NameDialogsTakeTypingAtOnce)
+{
+    // Real keys through the X server, as a user types them: the name field has the keyboard when either
+    // dialog opens, with its text selected, so typing replaces it and Return confirms.
+    brevaro::test::FakeUserInput input;
+    if (const auto* why = brevaro::test::whyNoFakeUserInput (input))
+        GTEST_SKIP() << why;
+
+    constexpr unsigned long returnKey = 0xff0d;
+    const auto type = [&input] (const char* text)
+    {
+        for (const auto* c = text; *c != 0; ++c)
+            input.typeKey (static_cast<unsigned long> (*c)); // lower-case letters are their own keysyms
+    };
+    const auto nameFieldHasTheKeyboard = []
+    {
+        auto* dialog = modalAlert();
+        return dialog != nullptr && dialog->getTextEditor ("name") != nullptr
+            && dialog->getTextEditor ("name")->hasKeyboardFocus (false);
+    };
+
+    ASSERT_TRUE (store.savePreset ("apple", false).wasOk());
+    createBar();
+    showWindow();
+    choose (1000);
+
+    struct Case
+    {
+        const char* menuItem;
+        const char* initialText;
+        const char* typed;
+        juce::StringArray presetsAfter;
+    };
+
+    const Case cases[] { { "Save As...", "", "wide", { "apple", "wide" } },
+                         { "Rename...", "wide", "pear", { "apple", "pear" } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.menuItem);
+        chooseFromMenu (c.menuItem);
+        ASSERT_NE (modalAlert(), nullptr);
+        EXPECT_TRUE (brevaro::test::dispatchUntil (nameFieldHasTheKeyboard))
+            << "the keyboard is on "
+            << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                    ? juce::Component::getCurrentlyFocusedComponent()->getName()
+                    : juce::String ("nothing"));
+
+        auto* field = modalAlert()->getTextEditor ("name");
+        writeSnapshot (*modalAlert(),
+                       juce::String ("name-dialog-") + (c.initialText[0] == 0 ? "save-as" : "rename"));
+        EXPECT_EQ (field->getText(), juce::String (c.initialText));
+        EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()))
+            << "the text is selected, so typing replaces it";
+
+        type (c.typed);
+        input.typeKey (returnKey);
+        brevaro::test::dispatchUntil ([] { return modalAlert() == nullptr; });
+
+        EXPECT_EQ (modalAlert(), nullptr);
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
+        EXPECT_EQ (store.getPresetNames(), c.presetsAfter);
+        EXPECT_EQ (bar->getCurrentPresetName(), juce::String (c.typed));
+        EXPECT_EQ (combo().getText(), juce::String (c.typed));
+    }
 }
 
 TEST_F (PresetBarTest, DeleteAsksAndThenSelectsNothing)
