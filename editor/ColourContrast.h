@@ -18,6 +18,19 @@ juce::Colour pickContrastingColour (juce::Colour background, double minimumRatio
    from what it sits on. */
 juce::Colour nearestContrastingShade (juce::Colour background, double minimumRatio, juce::Colour preferred);
 
+/** The two colours of a bar that fills a track lying on a card. */
+struct BarColours
+{
+    juce::Colour fill;  ///< the filled part
+    juce::Colour track; ///< the empty part
+};
+
+/** A bar's colours for a skin: the fill is the nearest shade of `preferred` that stands `minimumRatio` apart from
+    both the track and the card around it, with the empty track nearer the card than the fill. Where no shade
+    of it can (a mid-dark track on a light card leaves room only for near-black), the track is toned toward the
+    card to a faint groove first, so that empty reads as empty and the bar's length carries the value. */
+BarColours barColours (juce::Colour card, juce::Colour track, juce::Colour preferred, double minimumRatio = 3.0);
+
 /** The contrast to ask of a text button's "on" fill against its "off" fill: the framework draws both a little
     desaturated, which costs up to a tenth of the ratio; asked with this margin they still show 3:1. */
 inline constexpr double buttonFillContrast = 3.3;

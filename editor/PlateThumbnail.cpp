@@ -213,7 +213,7 @@ void PlateThumbnail::refreshColours()
     // Each state colour kept where it reads on this skin, else its nearest shade that does: a muted or soloed
     // plate, the edited card and the meters' fills must not look like their plain surroundings.
     frameColour = nearestContrastingShade (theme.surface, 3.0, accent);
-    meterColour = nearestContrastingShade (theme.outline, 3.0, accent);
+    meterColours = barColours (theme.surface, theme.outline, accent);
 
     for (auto [button, onColour] :
          { std::pair { &muteButton, muteRed }, std::pair { &soloButton, soloAmber } })
@@ -361,14 +361,14 @@ void PlateThumbnail::drawMiniMeter (juce::Graphics& g, juce::Rectangle<float> ar
     const juce::Rectangle<float> track (area.getX() + labelWidth, area.getY() + 3.0f,
                                         std::max (0.0f, area.getWidth() - labelWidth),
                                         std::max (0.0f, area.getHeight() - 6.0f));
-    g.setColour (theme.outline);
+    g.setColour (meterColours.track);
     g.fillRoundedRectangle (track, 1.5f);
 
     const float filled = track.getWidth() * juce::jlimit (0.0f, 1.0f, value);
 
     if (filled > 0.0f)
     {
-        g.setColour (meterColour);
+        g.setColour (meterColours.fill);
         g.fillRoundedRectangle (track.withWidth (filled), 1.5f);
     }
 

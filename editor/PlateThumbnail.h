@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ColourContrast.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,8 +72,7 @@ private:
     juce::Colour accent;
     juce::Colour
         frameColour; ///< the edited card's frame: the accent, or its nearest shade that reads on the card
-    juce::Colour
-        meterColour; ///< the mini meters' fill: the accent, or its nearest shade that reads on the track
+    BarColours meterColours; ///< the mini meters' fill (the accent or its nearest shade that reads) and track
     const int band;
     int materialIndex = 0;
 

@@ -87,9 +87,10 @@ void PlateEditor::SidechainPanel::Feedback::paint (juce::Graphics& g)
         g.drawText (names[bar], x, 0, 52, 28, juce::Justification::centredLeft, true);
 
         const auto track = barArea (bar).toFloat();
-        g.setColour (theme.outline);
+        const auto colours = barColours (theme.surface, theme.outline, theme.accent);
+        g.setColour (colours.track);
         g.fillRoundedRectangle (track, 2.0f);
-        g.setColour (nearestContrastingShade (theme.outline, 3.0, theme.accent));
+        g.setColour (colours.fill);
         g.fillRoundedRectangle (track.withWidth (std::max (0.0f, values[bar] * track.getWidth())), 2.0f);
     }
 }
