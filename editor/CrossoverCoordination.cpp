@@ -6,6 +6,8 @@
 #include "processor/ParameterIds.h"
 #include "processor/ReadParameters.h"
 
+#include <cmath>
+
 namespace brevaro
 {
 std::array<float, 3> PlateEditor::getCrossoverFrequencies() const
@@ -33,27 +35,79 @@ float PlateEditor::constrainCrossover (int index, float value) const
     return lower > value ? lower : std::min (upper, value);
 }
 
-void PlateEditor::moveHiddenCrossoversAlong (int index)
+void PlateEditor::beginCrossoverEdit (int index, bool startsEdit)
 {
-    // The engine already plays hidden crossovers pushed up by the one below; writing them keeps the saved
-    // state at what is heard. They only ever move up, and only as far as the spacing needs.
-    constexpr float tolerance = 1.0e-4f;
-    const auto x = getCrossoverFrequencies();
+    // An edit goes on only while nothing else moved a crossover since its last step; otherwise it starts
+    // again from what is there now.
+    const auto now = readUnspacedCrossovers (processor.apvts);
+    if (startsEdit || !crossoverEdit.has_value() || crossoverEdit->divider != index
+        || crossoverEdit->plainAfter != now)
+    {
+        crossoverEdit = CrossoverEdit {};
+        crossoverEdit->divider = index;
+        crossoverEdit->plainBefore = now;
+        crossoverEdit->plainAfter = now;
+    }
 
+    // Crossovers the plate count hides, now or since the edit began, are the edit's to move along. One the
+    // plate count shows again mid-edit stays so until the edit ends, so that it still comes back with it.
+    auto& edit = *crossoverEdit;
     for (int k = std::max (index + 1, activePlateCount - 1); k < 3; ++k)
     {
-        const auto* id = parameterId (ParameterIndex::xover1 + k);
-        auto* parameter = processor.apvts.getParameter (id);
-        const float wanted = x[static_cast<size_t> (k)];
-        const float stored = processor.apvts.getRawParameterValue (id)->load();
+        const auto slot = static_cast<size_t> (k);
+        auto* parameter = processor.apvts.getParameter (parameterId (ParameterIndex::xover1 + k));
+        if (edit.carried[slot] || parameter == nullptr)
+            continue;
 
-        if (parameter == nullptr || stored >= wanted * (1.0f - tolerance))
+        edit.carried[slot] = true;
+        edit.plainBefore[slot] = now[slot];
+        edit.normalisedBefore[slot] = parameter->getValue();
+    }
+}
+
+void PlateEditor::moveHiddenCrossoversAlong (int index)
+{
+    // The engine plays hidden crossovers pushed up by the one below; writing them keeps the saved state at
+    // what is heard. They move only as far as the crossovers below need them above where the edit took them
+    // on, so that an edit that comes back to where it began puts them back too.
+    if (!crossoverEdit.has_value() || crossoverEdit->divider != index)
+        return;
+
+    auto& edit = *crossoverEdit;
+    const auto now = readUnspacedCrossovers (processor.apvts);
+
+    // Where the carried crossovers were heard when the edit took them on, and where the others now need them.
+    auto wanted = now;
+    for (size_t k = 0; k < 3; ++k)
+        if (edit.carried[k])
+            wanted[k] = edit.plainBefore[k];
+
+    const auto before = spaceCrossovers (edit.plainBefore[0], edit.plainBefore[1], edit.plainBefore[2]);
+    const auto needed = spaceCrossovers (wanted[0], wanted[1], wanted[2]);
+    constexpr float tolerance = 1.0e-4f;
+
+    for (int k = index + 1; k < 3; ++k)
+    {
+        const auto slot = static_cast<size_t> (k);
+        auto* parameter = processor.apvts.getParameter (parameterId (ParameterIndex::xover1 + k));
+        if (!edit.carried[slot] || parameter == nullptr)
+            continue;
+
+        // Put back, a crossover gets the very value it had; pushed, one close enough is left alone.
+        const bool pushed = needed[slot] > before[slot] * (1.0f + tolerance);
+        const bool inPlace = pushed
+            ? std::abs (now[slot] - needed[slot]) <= needed[slot] * tolerance
+            : std::abs (parameter->getValue() - edit.normalisedBefore[slot]) <= 1.0e-6f;
+        if (inPlace)
             continue;
 
         parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (wanted));
+        parameter->setValueNotifyingHost (pushed ? parameter->convertTo0to1 (needed[slot])
+                                                 : edit.normalisedBefore[slot]);
         parameter->endChangeGesture();
     }
+
+    edit.plainAfter = readUnspacedCrossovers (processor.apvts);
 }
 
 void PlateEditor::refreshCrossoverRanges()

@@ -113,6 +113,10 @@ void PlateEditor::CrossoverDivider::setFrequencyFromUser (float hz)
 
 void PlateEditor::CrossoverDivider::takeFrequency (float hz, Write write)
 {
+    if (onUserEditStart)
+        onUserEditStart (!editOpen);
+    editOpen = true;
+
     const float allowed = constrain (hz);
     frequency = allowed;
     valueLabel.setText (formatFrequency (allowed), juce::dontSendNotification);
@@ -153,6 +157,7 @@ void PlateEditor::CrossoverDivider::mouseDown (const juce::MouseEvent& event)
 
     dragStartFrequency = frequency;
     dragging = true;
+    editOpen = false;
     attachment.beginGesture();
     repaint();
 }
@@ -237,6 +242,10 @@ void PlateEditor::CrossoverDivider::focusGained (FocusChangeType)
 
 void PlateEditor::CrossoverDivider::focusLost (FocusChangeType)
 {
+    // Into its own text entry the edit goes on; anywhere else it is over.
+    if (!hasKeyboardFocus (true))
+        editOpen = false;
+
     repaint();
 }
 

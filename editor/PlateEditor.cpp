@@ -179,6 +179,7 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
                                                           [this, j] (float hz)
                                                           { return constrainCrossover (j, hz); });
         dividers[j]->onChange = [this] { refreshCrossoverRanges(); };
+        dividers[j]->onUserEditStart = [this, j] (bool startsEdit) { beginCrossoverEdit (j, startsEdit); };
         dividers[j]->onUserEdit = [this, j] { moveHiddenCrossoversAlong (j); };
         addAndMakeVisible (*dividers[j]);
     }

@@ -114,6 +114,7 @@ private:
     // Crossovers and the plate count (CrossoverCoordination.cpp).
     std::array<float, 3> getCrossoverFrequencies() const;
     float constrainCrossover (int index, float value) const;
+    void beginCrossoverEdit (int index, bool startsEdit);
     void moveHiddenCrossoversAlong (int index);
     void refreshCrossoverRanges();
     void setActivePlateCount (int count);
@@ -175,6 +176,17 @@ private:
     PaintCache backgroundCache;
     bool applyingLinkedChange = false;
     int linkedKnobGesture = -1; ///< the kind (0 to 2) of the focused knob the user is turning, else -1
+
+    /** A divider's edit: the crossovers above it that it moves along (hidden when it began or since), where
+        each was when the edit took it on (plain as the engine reads it, and normalised), and the plain values
+        the edit last left, by which an edit that something else interrupted is told apart. */
+    struct CrossoverEdit
+    {
+        int divider = -1;
+        std::array<bool, 3> carried {};
+        std::array<float, 3> plainBefore {}, normalisedBefore {}, plainAfter {};
+    };
+    std::optional<CrossoverEdit> crossoverEdit;
     std::unique_ptr<ContextMenuCatcher> contextMenuCatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlateEditor)
@@ -208,6 +220,10 @@ public:
 
     /** Called after every value the divider sets and every change of its parameter. */
     std::function<void()> onChange;
+    /** Called before each value the user sets is written, with true for the first value of an edit: the
+        first step of a drag, or the first arrow step or typed value since the divider took the keyboard.
+        Arrow steps and typed values that follow a drag or each other belong to the same edit. */
+    std::function<void (bool startsEdit)> onUserEditStart;
     /** Called after each value the user sets (drag step, arrow key, typed value) is written, before onChange.
      */
     std::function<void()> onUserEdit;
@@ -243,6 +259,7 @@ private:
     float dragStartFrequency = 250.0f;
     bool hovering = false;
     bool dragging = false;
+    bool editOpen = false; ///< later values belong to the same edit, until a press or the keyboard leaves
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrossoverDivider)
 };

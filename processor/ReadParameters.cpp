@@ -29,13 +29,19 @@ namespace
     float plateSizeFromSetting (float size) noexcept { return 8.0f * std::pow (0.25f, size); }
 
     // The parameters keep whatever the user set; only the engine's copy is spaced.
-    template <typename ReadValue> std::array<float, 3> crossoversFrom (ReadValue& read) noexcept
+    template <typename ReadValue> std::array<float, 3> unspacedCrossoversFrom (ReadValue& read) noexcept
     {
         using P = ParameterIndex;
         const float x1 = read (P::xover1);
         const float x2 = read (P::xover2);
         const float x3 = read (P::xover3);
-        return spaceCrossovers (x1, x2, x3);
+        return { x1, x2, x3 };
+    }
+
+    template <typename ReadValue> std::array<float, 3> crossoversFrom (ReadValue& read) noexcept
+    {
+        const auto x = unspacedCrossoversFrom (read);
+        return spaceCrossovers (x[0], x[1], x[2]);
     }
 
     /** Fills the record from a reader of plain values by list index. Both the by-ID path and the
@@ -144,6 +150,12 @@ std::array<float, 3> readCrossovers (const juce::AudioProcessorValueTreeState& s
 {
     auto read = readerById (state);
     return crossoversFrom (read);
+}
+
+std::array<float, 3> readUnspacedCrossovers (const juce::AudioProcessorValueTreeState& state)
+{
+    auto read = readerById (state);
+    return unspacedCrossoversFrom (read);
 }
 
 EngineSettings readParameters (const ParameterPointers& parameters) noexcept

@@ -20,6 +20,10 @@ EngineSettings readParameters (const juce::AudioProcessorValueTreeState& state);
     as its default, then spaced), for whatever must show or act on what the engine plays. */
 std::array<float, 3> readCrossovers (const juce::AudioProcessorValueTreeState& state);
 
+/** The three crossovers as readParameters reads them before it spaces them: a NaN or infinite value read
+    as its default, the others as stored. */
+std::array<float, 3> readUnspacedCrossovers (const juce::AudioProcessorValueTreeState& state);
+
 /** The same record from values resolved in advance: one atomic load per parameter. For the audio
     thread; free of locks and allocation. */
 EngineSettings readParameters (const ParameterPointers& parameters) noexcept;

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <vector>
 
 namespace brevaro
 {
@@ -259,7 +261,7 @@ TEST_F (BandsFixture, WithFewerPlatesAVisibleDividerMovesTheHiddenCrossoversAlon
         }
     }
 
-    // A drag goes the same way, and back down the hidden crossovers stay where it left them.
+    // A drag goes the same way, and back at the press point the hidden crossovers are back where they were.
     setPlates (4);
     setCrossovers (300, 1200, 5000);
     setPlates (2);
@@ -273,8 +275,166 @@ TEST_F (BandsFixture, WithFewerPlatesAVisibleDividerMovesTheHiddenCrossoversAlon
     first.mouseDrag (test::mouseEventAt (first, 36, 10, { 36, 10 }, 1, true));
     first.mouseUp (test::mouseEventAt (first, 36, 10, { 36, 10 }, 1, true));
     EXPECT_NEAR (plain ("xover1"), 300.0f, 0.01f);
-    EXPECT_NEAR (plain ("xover2"), 2400.0f * 1.5874012f, 0.1f);
+    EXPECT_NEAR (plain ("xover2"), 1200.0f, 0.01f);
+    EXPECT_NEAR (plain ("xover3"), 5000.0f, 0.01f);
     EXPECT_TRUE (hidden.gesturesBalanced());
+}
+
+TEST_F (BandsFixture, HiddenCrossoversFollowWhereAnEditEndsMeasuredFromWhereItBegan)
+{
+    using Divider = PlateEditor::CrossoverDivider;
+    const auto drag = [] (std::vector<float> offsets)
+    {
+        return [offsets] (Divider& d)
+        {
+            d.mouseDown (test::mouseEventAt (d, 36, 10, { 36, 10 }));
+            float x = 36;
+            for (const float dx : offsets)
+            {
+                x = 36 + dx;
+                d.mouseDrag (test::mouseEventAt (d, x, 10, { 36, 10 }, 1, true));
+            }
+            d.mouseUp (test::mouseEventAt (d, x, 10, { 36, 10 }, 1, true));
+        };
+    };
+    const auto arrows = [] (int right, int left)
+    {
+        return [right, left] (Divider& d)
+        {
+            for (int i = 0; i < right; ++i)
+                d.keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+            for (int i = 0; i < left; ++i)
+                d.keyPressed (juce::KeyPress (juce::KeyPress::leftKey));
+        };
+    };
+    const auto typed = [] (std::vector<float> values)
+    {
+        return [values] (Divider& d)
+        {
+            for (const float hz : values)
+                d.setFrequencyFromUser (hz);
+        };
+    };
+    constexpr float r = 1.5874012f;
+
+    struct Case
+    {
+        const char* what;
+        int plates, divider;
+        std::function<void (Divider&)> edit;
+        std::array<float, 3> expected;
+        int automated = -1; ///< the crossover the host sets without a gesture of the window's
+    };
+
+    // From 250, 1000 and 4000 Hz, as the user met it.
+    const Case cases[] = {
+        { "far right and back to the press point", 3, 1, drag ({ 300, 600, 300, 0 }), { 250, 1000, 4000 } },
+        { "far right and back to an octave up", 3, 1, drag ({ 600, 72 }), { 250, 2000, 4000 } },
+        { "two octaves up, past where the hidden one was", 3, 1, drag ({ 144 }), { 250, 4000, 4000 * r } },
+        { "far right and back, with two hidden", 2, 0, drag ({ 600, 0 }), { 250, 1000, 4000 } },
+        { "far right, back to two octaves up, with two hidden",
+          2,
+          0,
+          drag ({ 600, 144 }),
+          { 1000, 1000 * r, 4000 } },
+        { "a drag far right, then arrow steps back to the start",
+          3,
+          1,
+          [] (Divider& d)
+          {
+              d.mouseDown (test::mouseEventAt (d, 36, 10, { 36, 10 }));
+              d.mouseDrag (test::mouseEventAt (d, 36 + 144, 10, { 36, 10 }, 1, true));
+              d.mouseUp (test::mouseEventAt (d, 36 + 144, 10, { 36, 10 }, 1, true));
+              for (int i = 0; i < 24; ++i)
+                  d.keyPressed (juce::KeyPress (juce::KeyPress::leftKey));
+          },
+          { 250, 1000, 4000 } },
+        { "arrow steps two octaves up and back", 3, 1, arrows (24, 24), { 250, 1000, 4000 } },
+        { "arrow steps three octaves up", 3, 1, arrows (36, 0), { 250, 8000, 8000 * r } },
+        { "typed far up, then the start value", 3, 1, typed ({ 12000, 1000 }), { 250, 1000, 4000 } },
+        { "typed far up", 3, 1, typed ({ 12000 }), { 250, 10000, 15874.01f } },
+        { "arrow steps up, the host moves the hidden one, steps back",
+          3,
+          1,
+          [this] (Divider& d)
+          {
+              for (int i = 0; i < 36; ++i)
+                  d.keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+              set ("xover3", 14000);
+              for (int i = 0; i < 36; ++i)
+                  d.keyPressed (juce::KeyPress (juce::KeyPress::leftKey));
+          },
+          { 250, 1000, 14000 },
+          2 },
+        { "a drag far right that the host shows four plates under, back to the press point",
+          3,
+          1,
+          [this] (Divider& d)
+          {
+              d.mouseDown (test::mouseEventAt (d, 36, 10, { 36, 10 }));
+              d.mouseDrag (test::mouseEventAt (d, 36 + 600, 10, { 36, 10 }, 1, true));
+              setPlates (4);
+              d.mouseDrag (test::mouseEventAt (d, 36 + 300, 10, { 36, 10 }, 1, true));
+              d.mouseDrag (test::mouseEventAt (d, 36, 10, { 36, 10 }, 1, true));
+              d.mouseUp (test::mouseEventAt (d, 36, 10, { 36, 10 }, 1, true));
+          },
+          { 250, 1000, 4000 } },
+        { "a drag of the middle one that the host hides the top one under, back to the press point",
+          4,
+          1,
+          [this] (Divider& d)
+          {
+              d.mouseDown (test::mouseEventAt (d, 36, 10, { 36, 10 }));
+              d.mouseDrag (test::mouseEventAt (d, 36 + 72, 10, { 36, 10 }, 1, true));
+              setPlates (3);
+              d.mouseDrag (test::mouseEventAt (d, 36 + 600, 10, { 36, 10 }, 1, true));
+              d.mouseDrag (test::mouseEventAt (d, 36, 10, { 36, 10 }, 1, true));
+              d.mouseUp (test::mouseEventAt (d, 36, 10, { 36, 10 }, 1, true));
+          },
+          { 250, 1000, 4000 } },
+        { "host automation far up and back (never rewrites a hidden crossover)",
+          3,
+          1,
+          [this] (Divider&)
+          {
+              for (const float hz : { 8000.0f, 12000.0f, 1000.0f })
+              {
+                  set ("xover2", hz);
+                  test::pumpMessages();
+                  access().refreshCrossoverRanges(); // as the window's timer does
+              }
+          },
+          { 250, 1000, 4000 },
+          1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setPlates (4);
+        setCrossovers (250, 1000, 4000);
+        setPlates (c.plates);
+        openEditor(); // a window with no edit of its own behind it
+
+        std::vector<std::unique_ptr<test::ParameterRecorder>> recorders;
+        for (const char* id : { "xover1", "xover2", "xover3" })
+            recorders.push_back (std::make_unique<test::ParameterRecorder> (parameter (id)));
+
+        c.edit (*access().divider (c.divider));
+
+        // Saved so, and shown so once the plate count shows every divider.
+        setPlates (4);
+        for (size_t j = 0; j < 3; ++j)
+        {
+            const auto id = "xover" + juce::String (j + 1);
+            EXPECT_NEAR (plain (id), c.expected[j], c.expected[j] * 1.0e-4f) << id;
+            EXPECT_NEAR (access().divider (static_cast<int> (j))->getFrequency(), c.expected[j],
+                         c.expected[j] * 1.0e-4f)
+                << id;
+            if (static_cast<int> (j) != c.automated)
+                EXPECT_TRUE (recorders[j]->gesturesBalanced()) << id;
+        }
+    }
 }
 
 TEST_F (BandsFixture, CrossoversThatAreNotNumbersAreShownAsTheEnginePlaysThem)

@@ -18,15 +18,17 @@ using brevaro::test::findParameter;
 using brevaro::test::pumpFor;
 
 // X keysyms.
-constexpr unsigned long rightKey = 0xff53, returnKey = 0xff0d;
+constexpr unsigned long rightKey = 0xff53, leftKey = 0xff51, returnKey = 0xff0d;
 constexpr unsigned long digitOne = 0x31, digitTwo = 0x32, letterK = 0x6b;
 
 // Where the widgets sit on the design canvas (the window opens at zoom 1): the centres of the three dividers,
-// of the HIGH thumbnail's plate, of the focused band's Size knob and of its driver handle in the plate view.
+// of the HIGH thumbnail's plate, of the focused band's Size knob, of its driver handle in the plate view and
+// of the "PLATES" button for four.
 const juce::Point<int> dividerCentres[3] { { 258, 184 }, { 500, 184 }, { 742, 184 } };
 const juce::Point<int> highThumbnail { 800, 120 };
 const juce::Point<int> sizeKnob { 663, 252 };
 const juce::Point<int> driverHandle { 307, 365 };
+const juce::Point<int> plateCountFour { 381, 64 };
 
 class HostedBands : public brevaro::test::HostedWindowTest
 {
@@ -90,6 +92,51 @@ TEST_F (HostedBands, AVisibleDividerMovesTheHiddenCrossoversAlongAsFarAsItsPlate
     typeKeys ({ returnKey });
     typeKeys ({ digitOne, digitTwo, letterK, returnKey });
     expectSaved ({ 6299.604, 9999.999, 15874.01 });
+}
+
+TEST_F (HostedBands, ADividerDraggedFarAndBackLeavesTheHiddenCrossoverWhereItWas)
+{
+    setFromText ("Plates", "3");
+    setFromText ("Xover Low", "250");
+    setFromText ("Xover Mid", "1000");
+    setFromText ("Xover High", "4000");
+
+    const auto view = openWindow (1000);
+    ASSERT_NE (view, nullptr);
+    ASSERT_EQ (view->getWidth(), 1000);
+    const auto origin = view->getScreenPosition();
+    const auto waitFor = [] (auto condition) { return brevaro::test::dispatchUntil (condition, 10000); };
+
+    // The middle divider, the last one shown, pressed and dragged far right (it stops at 10 kHz, where the
+    // hidden one above it reaches the top), then back to the press point and released.
+    const auto press = origin + dividerCentres[1];
+    input.moveTo (press);
+    input.press();
+    for (int i = 1; i <= 10; ++i)
+        input.moveTo (press + juce::Point<int> (40 * i, 0));
+    EXPECT_TRUE (waitFor ([this] { return savedCrossovers()[1] > 9999.0; }));
+    for (int i = 9; i >= 0; --i)
+        input.moveTo (press + juce::Point<int> (40 * i, 0));
+    input.release();
+    EXPECT_TRUE (waitFor ([this] { return std::abs (savedCrossovers()[1] - 1000.0) < 0.1; }));
+
+    // An octave and a half up and back in semitone steps, with the keyboard the press gave the divider.
+    for (int i = 0; i < 18; ++i)
+        input.typeKey (rightKey);
+    EXPECT_TRUE (waitFor ([this] { return savedCrossovers()[1] > 2828.0; }));
+    EXPECT_GT (savedCrossovers()[2], 4489.0) << "the hidden crossover makes room";
+    for (int i = 0; i < 18; ++i)
+        input.typeKey (leftKey);
+    EXPECT_TRUE (waitFor ([this] { return std::abs (savedCrossovers()[1] - 1000.0) < 0.1; }));
+
+    // Four plates, chosen in the window: the fourth "PLATES" button.
+    input.click (origin + plateCountFour);
+    EXPECT_TRUE (waitFor ([this] { return brevaro::test::savedParameters (*instance)["plates"] == 3.0; }));
+
+    const auto saved = savedCrossovers();
+    EXPECT_NEAR (saved[0], 250.0, 0.05);
+    EXPECT_NEAR (saved[1], 1000.0, 0.1);
+    EXPECT_NEAR (saved[2], 4000.0, 0.4) << "the hidden crossover the user never touched";
 }
 
 TEST_F (HostedBands, EveryGestureBegunInADragEndsWhenThePlateCountChangesUnderIt)
