@@ -88,6 +88,60 @@ void PresetBar::MenuButton::paintButton (juce::Graphics& g, bool shouldDrawButto
         g.fillEllipse (x + w / 2.0f - d / 2.0f, y + h / 2.0f + offset - d / 2.0f, d, d);
 }
 
+void PresetBar::PresetList::showPopup()
+{
+    // As the framework's own, apart from the answer: the framework selects the entry picked, which notifies
+    // nobody when it was selected already.
+    auto menu = *getRootMenu();
+
+    if (menu.getNumItems() > 0)
+    {
+        for (juce::PopupMenu::MenuItemIterator iterator (menu, true); iterator.next();)
+        {
+            auto& item = iterator.getItem();
+
+            if (item.itemID != 0)
+                item.isTicked = item.itemID == getSelectedId();
+        }
+    }
+    else
+    {
+        menu.addItem (1, getTextWhenNoChoicesAvailable(), false, false);
+    }
+
+    // The framework sizes the menu's items from the box's text label, its only label child.
+    juce::Label* label = nullptr;
+    for (auto* child : getChildren())
+        if (label == nullptr)
+            label = dynamic_cast<juce::Label*> (child);
+
+    if (label == nullptr)
+    {
+        juce::ComboBox::showPopup();
+        return;
+    }
+
+    auto& lookAndFeel = getLookAndFeel();
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.showMenuAsync (lookAndFeel.getOptionsForComboBoxPopupMenu (*this, *label),
+                        [safeThis = juce::Component::SafePointer<PresetList> (this)] (int result)
+                        {
+                            if (safeThis == nullptr)
+                                return;
+
+                            safeThis->hidePopup();
+
+                            if (result == 0)
+                                return;
+
+                            // Cleared first, so that picking the entry shown is a change like any other.
+                            if (result == safeThis->getSelectedId())
+                                safeThis->setSelectedId (0, juce::dontSendNotification);
+
+                            safeThis->setSelectedId (result);
+                        });
+}
+
 PresetBar::PresetBar (PresetStore& storeToUse, Config configToUse)
     : store (storeToUse)
     , config (std::move (configToUse))

@@ -40,6 +40,21 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuButton)
     };
 
+    /** The preset list: a combo box that reports an entry the user picks even when it is the one shown,
+        since picking it again is how a user goes back to a preset after editing it. */
+    class PresetList : public juce::ComboBox
+    {
+    public:
+        PresetList() = default;
+
+        /** Shows the list as the framework does; an entry picked is selected with a change notification,
+            whether or not it was selected already. */
+        void showPopup() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetList)
+    };
+
     /** Lists the factory names and the store's saved presets; the store must outlive the bar. */
     PresetBar (PresetStore& store, Config config);
 
@@ -71,7 +86,7 @@ private:
 
     PresetStore& store;
     Config config;
-    juce::ComboBox comboBox;
+    PresetList comboBox;
     std::unique_ptr<MenuButton> menuButton;
     juce::StringArray savedNames;
     juce::String currentPresetName;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -130,8 +131,13 @@ protected:
     // and nothing else is dispatched once the menu is there.
     std::vector<MenuEntry> openMenu()
     {
+        return openMenu ([this] { menuButton().triggerClick(); });
+    }
+
+    std::vector<MenuEntry> openMenu (const std::function<void()>& open)
+    {
         parent.toFront (true);
-        menuButton().triggerClick();
+        open();
         std::vector<MenuEntry> entries;
 
         if (!brevaro::test::dispatchUntil ([this] { return findMenuWindow() != nullptr; }))
@@ -371,6 +377,54 @@ TEST_F (PresetBarTest, SelectFactoryPresetShowsItWithoutCallingBack)
     bar->rebuildList();
     EXPECT_EQ (combo().getSelectedId(), 0);
     EXPECT_TRUE (factoryCalls.empty());
+}
+
+TEST_F (PresetBarTest, PickingTheEntryShownLoadsItAgain)
+{
+    // Picking the entry shown is how a user goes back to a preset after editing it, so it loads like any
+    // other.
+    brevaro::test::FakeUserInput input;
+    if (const auto* why = brevaro::test::whyNoFakeUserInput (input))
+        GTEST_SKIP() << why;
+
+    // The list opens to a click of the X server's mouse; the entry is picked through the menu's accessibility
+    // tree, which ends in the menu's own result as a click on it does.
+    const auto pick = [this, &input] (const juce::String& title)
+    {
+        for (const auto& entry :
+             openMenu ([this, &input] { input.click (combo().getScreenBounds().getCentre()); }))
+        {
+            if (entry.title == title)
+            {
+                entry.component->getAccessibilityHandler()->getActions().invoke (
+                    juce::AccessibilityActionType::press);
+                pumpMessages();
+                return;
+            }
+        }
+        ADD_FAILURE() << "the list offers no " << title;
+    };
+
+    processor.setPlain ("mix", 0.8f);
+    ASSERT_TRUE (store.savePreset ("wide", false).wasOk());
+    createBar();
+    showWindow();
+
+    pick ("wide");
+    ASSERT_EQ (bar->getCurrentPresetName(), "wide");
+    ASSERT_EQ (processor.restoreCount, 1);
+
+    processor.setPlain ("mix", 0.1f);
+    pick ("wide");
+    EXPECT_EQ (processor.restoreCount, 2) << "the preset shown is loaded again";
+    EXPECT_FLOAT_EQ (processor.getPlain ("mix"), 0.8f);
+    EXPECT_EQ (combo().getText(), "wide");
+
+    pick ("Beta");
+    pick ("Beta");
+    EXPECT_EQ (factoryCalls, (std::vector<int> { 1, 1 })) << "the factory preset shown is applied again";
+    EXPECT_EQ (combo().getText(), "Beta");
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
 }
 
 TEST_F (PresetBarTest, MenuOffersSaveRenameAndDeleteOnlyForASavedPreset)
