@@ -50,6 +50,7 @@ PlateEditor::Knob::Knob (juce::AudioProcessorValueTreeState& state, const char* 
     label.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (label);
 
+    madeFor = &getLookAndFeel();
     applyColours();
 }
 
@@ -71,6 +72,23 @@ void PlateEditor::Knob::resized()
     slider.setBounds (0, h, getWidth(), getHeight() - h);
     // The box's width decides which text fits it.
     slider.updateText();
+}
+
+void PlateEditor::Knob::lookAndFeelChanged()
+{
+    madeFor = &getLookAndFeel();
+}
+
+void PlateEditor::Knob::parentHierarchyChanged()
+{
+    // The slider makes its value box with the look-and-feel it has when it is built, which for a knob built
+    // before it is put into the window is the framework's (outlined box, white text), and being added to a
+    // parent tells no component that its look-and-feel changed.
+    if (getParentComponent() == nullptr || &getLookAndFeel() == madeFor)
+        return;
+
+    sendLookAndFeelChange();
+    applyColours();
 }
 
 void PlateEditor::Knob::ValueSlider::lookAndFeelChanged()

@@ -318,6 +318,12 @@ public:
     /** Takes the caption's colour from the theme that paints this knob; called again after a skin change. */
     void applyColours();
 
+    /** Remembers the look-and-feel its value box and caption were last made for. */
+    void lookAndFeelChanged() override;
+
+    /** A knob put into a window that paints with another look-and-feel takes that one on at once. */
+    void parentHierarchyChanged() override;
+
     /** A slider that writes its value again whenever its value box is made anew: a new look-and-feel replaces
         the box and hands it the old text, whose form was chosen for the old box and face. */
     struct ValueSlider : juce::Slider
@@ -331,6 +337,7 @@ public:
 private:
     bool compact;
     juce::RangedAudioParameter* parameter = nullptr;
+    const juce::LookAndFeel* madeFor = nullptr; ///< the look-and-feel that made the value box
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
