@@ -115,23 +115,24 @@ juce::File PresetStore::presetFolderUnder (const juce::File& root) const
     return root.getChildFile ("KovoAudio").getChildFile (productName).getChildFile ("Presets");
 }
 
-juce::Array<juce::File> PresetStore::findPresetFiles() const
+juce::Array<juce::File> PresetStore::presetFilesIn (const juce::File& folder)
 {
     // Hidden files are skipped: no preset name gives one (leading dots are dropped), while the framework's
     // temporary files are hidden and may be left behind by a save that never finished.
-    const auto filesIn = [] (const juce::File& folder)
-    {
-        if (!folder.isDirectory())
-            return juce::Array<juce::File>();
-        return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
-                                      juce::String ("*") + fileExtension, juce::File::FollowSymlinks::yes);
-    };
+    if (!folder.isDirectory())
+        return {};
 
-    auto files = filesIn (getPresetFolder());
+    return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
+                                  juce::String ("*") + fileExtension, juce::File::FollowSymlinks::yes);
+}
+
+juce::Array<juce::File> PresetStore::findPresetFiles() const
+{
+    auto files = presetFilesIn (getPresetFolder());
 
     if (olderRootDirectory != juce::File())
     {
-        for (const auto& older : filesIn (presetFolderUnder (olderRootDirectory)))
+        for (const auto& older : presetFilesIn (presetFolderUnder (olderRootDirectory)))
         {
             const auto name = older.getFileNameWithoutExtension();
             if (std::none_of (files.begin(), files.end(),
@@ -142,6 +143,42 @@ juce::Array<juce::File> PresetStore::findPresetFiles() const
     }
 
     return files;
+}
+
+juce::File PresetStore::findHiddenTwin (const juce::File& file) const
+{
+    if (olderRootDirectory == juce::File() || file.getParentDirectory() != getPresetFolder())
+        return {};
+
+    for (const auto& older : presetFilesIn (presetFolderUnder (olderRootDirectory)))
+        if (older.getFileNameWithoutExtension() == file.getFileNameWithoutExtension())
+            return older;
+
+    return {};
+}
+
+juce::File PresetStore::setTwinAside (const juce::File& twin)
+{
+    // Beside the older presets, in a folder of its own, which no listing looks into. Names are joined by
+    // hand, as in getPresetFile: a preset's name may start with "~".
+    const auto folder = twin.getParentDirectory().getChildFile ("Older copies");
+
+    if (folder.createDirectory().failed())
+        return {};
+
+    const auto stem = twin.getFileNameWithoutExtension();
+
+    for (int number = 1; number < 1000; ++number)
+    {
+        const auto name = number == 1 ? stem : stem + " (" + juce::String (number) + ")";
+        const juce::File aside (folder.getFullPathName() + juce::File::getSeparatorString() + name
+                                + fileExtension);
+
+        if (!aside.exists())
+            return twin.moveFileTo (aside) ? aside : juce::File();
+    }
+
+    return {};
 }
 
 juce::File PresetStore::getPresetFile (const juce::String& name) const
@@ -326,9 +363,21 @@ juce::Result PresetStore::renamePreset (const juce::String& oldName, const juce:
     if (newFile != oldFile && newFile.exists())
         return juce::Result::fail (alreadyExistsMessage (clean));
 
+    // The old name must leave the list, which an older preset of that name would otherwise come back into.
+    const auto twin = findHiddenTwin (oldFile);
+    const auto twinAside = twin == juce::File() ? juce::File() : setTwinAside (twin);
+
+    if (twin != juce::File() && twinAside == juce::File())
+        return juce::Result::fail ("Could not rename the preset.");
+
     // A preset of the older folder moves into the preset folder, which may not exist yet.
     if (newFile.getParentDirectory().createDirectory().failed() || !oldFile.moveFileTo (newFile))
+    {
+        if (twinAside != juce::File())
+            twinAside.moveFileTo (twin);
+
         return juce::Result::fail ("Could not rename the preset.");
+    }
 
     // The name stored inside follows the file; the preset is already renamed if this fails.
     if (newFile.getSize() <= maxFileSize)
@@ -354,8 +403,20 @@ juce::Result PresetStore::deletePreset (const juce::String& name)
     if (!file.existsAsFile())
         return juce::Result::fail ("That preset no longer exists.");
 
-    if (!file.deleteFile())
+    // The name must leave the list, which an older preset of that name would otherwise come back into.
+    const auto twin = findHiddenTwin (file);
+    const auto twinAside = twin == juce::File() ? juce::File() : setTwinAside (twin);
+
+    if (twin != juce::File() && twinAside == juce::File())
         return juce::Result::fail ("Could not delete the preset.");
+
+    if (!file.deleteFile())
+    {
+        if (twinAside != juce::File())
+            twinAside.moveFileTo (twin);
+
+        return juce::Result::fail ("Could not delete the preset.");
+    }
 
     return juce::Result::ok();
 }

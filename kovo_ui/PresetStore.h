@@ -53,10 +53,13 @@ public:
     /** Checks the preset file and, only when every check passes, hands its state to the processor. */
     juce::Result loadPreset (const juce::String& name);
 
-    /** Moves a preset to a new (cleaned) name, which must not belong to another preset. */
+    /** Moves a preset to a new (cleaned) name, which must not belong to another preset. A preset of the older
+        folder that the renamed one hid is set aside (see deletePreset), so the old name leaves the list. */
     juce::Result renamePreset (const juce::String& oldName, const juce::String& newName);
 
-    /** Removes a preset's file. */
+    /** Removes a preset's file. A preset of the same name in the older folder, which the list hid behind the
+        deleted one, would take its place: it is moved into a folder "Older copies" beside the older presets,
+        kept but no longer listed, so the name leaves the list and no preset the user never saw is lost. */
     juce::Result deletePreset (const juce::String& name);
 
 private:
@@ -64,6 +67,16 @@ private:
         the older folder only when the preset folder has no preset of its name. */
     juce::Array<juce::File> findPresetFiles() const;
     juce::File presetFolderUnder (const juce::File& root) const;
+    static juce::Array<juce::File> presetFilesIn (const juce::File& folder);
+
+    /** The older folder's preset of the same name as a file of the preset folder, which the list hides behind
+        it; the empty file when there is none. */
+    juce::File findHiddenTwin (const juce::File& file) const;
+
+    /** Moves such a twin into the folder "Older copies" beside it, out of the list but not lost, under a
+        numbered name if one of its name is there already. Returns where it went, or the empty file when it
+        could not be moved. */
+    static juce::File setTwinAside (const juce::File& twin);
 
     juce::AudioProcessor* processor;
     juce::String productName;

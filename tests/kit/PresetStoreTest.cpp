@@ -1,9 +1,12 @@
 #include "kovo_ui/PresetStore.h"
 #include "kit/PresetTestSupport.h"
+#include "support/juce/ScopedUserFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -577,6 +580,89 @@ TEST_F (PresetStoreTest, DeleteRemovesOnlyExistingPresetFiles)
     EXPECT_EQ (store.deletePreset ("apple").getErrorMessage(), "That preset no longer exists.");
     EXPECT_EQ (store.deletePreset ("folder").getErrorMessage(), "That preset no longer exists.");
     EXPECT_TRUE (presetFolder().getChildFile ("folder.kovopreset").isDirectory());
+}
+
+TEST_F (PresetStoreTest, DeleteAndRenameActOnTheListedPresetAndSetItsOlderTwinAside)
+{
+    // A store on the per-user folders: presets follow XDG_CONFIG_HOME, and those an earlier version saved in
+    // ~/.config stay listed where the new folder has none of the same name. "Both" is in both folders; the
+    // list shows one entry, the new folder's.
+    brevaro::test::ScopedUserFolders folders;
+    PresetStore perUser (processor, "Brevaro");
+    const auto olderFolder = folders.home().getChildFile (".config/KovoAudio/Brevaro/Presets");
+    const auto setAside = olderFolder.getChildFile ("Older copies");
+    ASSERT_NE (perUser.getPresetFolder(), olderFolder);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        juce::StringArray listedAfter;
+    };
+
+    const Case cases[] {
+        { "delete", [&perUser] { EXPECT_TRUE (perUser.deletePreset ("Both").wasOk()); }, { "Old" } },
+        { "rename, and back",
+          [&perUser, this]
+          {
+              EXPECT_TRUE (perUser.renamePreset ("Both", "Wide").wasOk());
+              EXPECT_EQ (perUser.getPresetNames(), juce::StringArray ("Old", "Wide"))
+                  << "the old name is gone";
+              processor.resetToDefaults();
+              EXPECT_TRUE (perUser.loadPreset ("Wide").wasOk());
+              EXPECT_FLOAT_EQ (processor.getPlain ("mix"), 0.55f) << "the new name loads the same sound";
+              EXPECT_TRUE (perUser.renamePreset ("Wide", "Both").wasOk()) << "renaming back works";
+          },
+          { "Both", "Old" } },
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            perUser.getPresetFolder().deleteRecursively();
+            for (const auto& file : olderFolder.findChildFiles (juce::File::findFiles, false))
+                file.deleteFile();
+            ASSERT_TRUE (olderFolder.createDirectory().wasOk());
+
+            processor.setPlain ("mix", 0.15f);
+            ASSERT_TRUE (perUser.savePreset ("Both", true).wasOk());
+            ASSERT_TRUE (perUser.savePreset ("Old", true).wasOk());
+            for (const auto* name : { "Both", "Old" })
+                ASSERT_TRUE (
+                    perUser.getPresetFolder()
+                        .getChildFile (juce::String (name) + ".kovopreset")
+                        .moveFileTo (olderFolder.getChildFile (juce::String (name) + ".kovopreset")));
+            // As an earlier version or a copy by hand leaves it: the store itself saves over a listed preset.
+            processor.setPlain ("mix", 0.55f);
+            ASSERT_TRUE (perUser.savePreset ("Spare", false).wasOk());
+            ASSERT_TRUE (perUser.getPresetFile ("Spare").moveFileTo (
+                perUser.getPresetFolder().getChildFile ("Both.kovopreset")));
+            ASSERT_EQ (perUser.getPresetNames(), juce::StringArray ("Both", "Old"));
+
+            const auto twin = readBytes (olderFolder.getChildFile ("Both.kovopreset"));
+            const auto old = readBytes (olderFolder.getChildFile ("Old.kovopreset"));
+            const auto asideBefore = setAside.getNumberOfChildFiles (juce::File::findFiles);
+
+            c.act();
+
+            EXPECT_EQ (perUser.getPresetNames(), c.listedAfter);
+            EXPECT_FALSE (olderFolder.getChildFile ("Both.kovopreset").exists());
+            EXPECT_EQ (readBytes (olderFolder.getChildFile ("Old.kovopreset")), old) << "untouched";
+
+            // The older twin, which the user never saw listed, is kept where it cannot come back into the
+            // list.
+            const auto kept = setAside.findChildFiles (juce::File::findFiles, false);
+            EXPECT_EQ (kept.size(), asideBefore + 1);
+            EXPECT_TRUE (std::any_of (kept.begin(), kept.end(),
+                                      [&twin] (const juce::File& file) { return readBytes (file) == twin; }));
+        }
+    }
+
+    // A second twin of a name already set aside takes a numbered name beside the first.
+    EXPECT_TRUE (setAside.getChildFile ("Both.kovopreset").existsAsFile());
+    EXPECT_TRUE (setAside.getChildFile ("Both (2).kovopreset").existsAsFile());
 }
 
 TEST_F (PresetStoreTest, FilesCopiedInUnderUncleanNamesAreReachedByTheirListedNames)
