@@ -181,14 +181,15 @@ public:
         window.addAndMakeVisible (component);
     }
 
-    /** Shows the window at the desktop's top left at the given size and lets it paint. */
+    /** Shows the window at the desktop's top left at the given size, and returns once the framework has handled
+        the X server's showing it (what it paints from then on is what it is asked to paint). */
     void show (int width, int height)
     {
         ignoreXErrors();
         window.setBounds (0, 0, width, height);
         window.addToDesktop (0);
         window.setVisible (true);
-        pumpMessages();
+        EXPECT_TRUE (waitForTheWindowSystem (window)) << "the window was never shown";
     }
 
     kovo_ui::KovoLookAndFeel lookAndFeel { kovo_ui::fallbackTheme() };

@@ -124,55 +124,79 @@ TEST_F (SidechainPanelTest, PumpBarsShowTheTelemetryClampedToTheirLength)
 class SidechainPanelOnScreenTest : public SidechainPanelTest
 {
 protected:
+    /** Across the whole window, below everything else, so painted first in every pass: notes whether the pass
+        covers the whole window. The window system repaints all of it when the X server shows the window, and
+        when the framework re-makes the window's back buffer after an idle spell; nobody in the window asked for
+        those, and on a loaded machine they come whenever the X server lets them. */
+    struct PassWatcher : juce::Component
+    {
+        PassWatcher() { setInterceptsMouseClicks (false, false); }
+
+        void paint (juce::Graphics& g) override { wholeWindow = g.getClipBounds().contains (getLocalBounds()); }
+
+        bool wholeWindow = false;
+    };
+
+    /** Counts every paint of its area, and apart those of passes that were asked for (less than the whole
+        window). */
+    struct AskedPaintProbe : test::PaintProbe
+    {
+        explicit AskedPaintProbe (const PassWatcher& watcherToAsk)
+            : watcher (watcherToAsk)
+        {
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            PaintProbe::paint (g);
+            if (!watcher.wholeWindow)
+                ++askedPaints;
+        }
+
+        const PassWatcher& watcher;
+        int askedPaints = 0;
+    };
+
     void SetUp() override
     {
         if (!test::hasDisplay())
             GTEST_SKIP() << "no X display (ctest runs this under xvfb-run)";
 
+        screen.place (watcher, { 0, 0, 1000, 170 });
         screen.place (panel, { 12, 10, 976, 150 });
         // Over the heading, which only a repaint of the whole panel reaches, and over the WHOOP bar.
         screen.place (headingProbe, { 12, 10, 150, 20 });
         screen.place (whoopProbe,
                       { panel.getX() + 12 + Panel::Feedback::barArea (0).getX(),
                         panel.getY() + 116 + Panel::Feedback::barArea (0).getY(), 20, 8 });
+        // Below the panel, where nothing the panel asks for is painted.
+        screen.place (sentinelProbe, { 0, 162, 10, 8 });
         screen.show (1000, 170);
-
-        // The window is painted whole once the X server shows it, which on a loaded machine can be well after
-        // show() returns: counting starts once that paint has been and gone.
-        test::dispatchUntil ([this] { return headingProbe.paints > 0 && whoopProbe.paints > 0; });
         settle();
     }
 
-    /** Lets the panel's repaints happen. */
-    static void pump()
+    /** Lets the window paint all it was asked for so far: a repaint of the sentinel, asked for after everything
+        else, is painted in the same pass as the rest. */
+    void paintWhatWasAsked()
     {
-        for (int i = 0; i < 10; ++i)
-        {
-            test::pumpMessages();
-            juce::Thread::sleep (5);
-        }
+        const int sentinelPaints = sentinelProbe.paints;
+        sentinelProbe.repaint();
+        ASSERT_TRUE (test::dispatchUntil ([&] { return sentinelProbe.paints > sentinelPaints; }));
     }
 
-    /** Lets pending repaints happen, then starts counting afresh. The framework drops a window's back buffer
-        after some seconds without a paint, and the first paint after that repaints the whole window: a small
-        repaint here keeps the buffer, so that what is counted next is what the panel itself asked for. */
+    /** Lets pending repaints happen, then starts counting afresh. */
     void settle()
     {
-        whoopProbe.repaint();
-        for (int round = 0, quiet = 0, seen = -1; quiet < 3 && round < 40; ++round)
-        {
-            const int paints = headingProbe.paints + whoopProbe.paints;
-            quiet = paints == seen ? quiet + 1 : 0;
-            seen = paints;
-            pump();
-        }
-        headingProbe.paints = 0;
-        whoopProbe.paints = 0;
+        paintWhatWasAsked();
+        for (auto* probe : { &headingProbe, &whoopProbe })
+            probe->paints = probe->askedPaints = 0;
     }
 
     Panel panel { processor };
-    test::PaintProbe headingProbe;
-    test::PaintProbe whoopProbe;
+    PassWatcher watcher;
+    AskedPaintProbe headingProbe { watcher };
+    AskedPaintProbe whoopProbe { watcher };
+    test::PaintProbe sentinelProbe;
     test::DesktopWindow screen;
 };
 
@@ -183,16 +207,17 @@ TEST_F (SidechainPanelOnScreenTest, RefreshingRepaintsOnlyWhatChanged)
         panel.refreshControls();
     settle();
     panel.refreshControls();
-    pump();
-    EXPECT_EQ (headingProbe.paints, 0);
-    EXPECT_EQ (whoopProbe.paints, 0);
+    paintWhatWasAsked();
+    EXPECT_EQ (headingProbe.askedPaints, 0);
+    EXPECT_EQ (whoopProbe.askedPaints, 0);
 
-    // The sidechain moves the whoop bar: the bar is painted, the rest of the panel is not.
+    // The sidechain moves the whoop bar: the bar is painted (in a pass of its own, or in one of the whole
+    // window), the rest of the panel is not.
     processor.sidechainWhoop = 0.6f;
     panel.refreshControls();
-    pump();
+    paintWhatWasAsked();
     EXPECT_GE (whoopProbe.paints, 1);
-    EXPECT_EQ (headingProbe.paints, 0);
+    EXPECT_EQ (headingProbe.askedPaints, 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/juce/XServerOrder.h"
 #include "support/plain/WaitUntil.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,6 +77,60 @@ inline void ignoreXErrors()
 
         dlclose (library);
     }
+}
+
+/** The X window of a component on the desktop, or 0. */
+inline unsigned long nativeWindowOf (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr ? static_cast<unsigned long> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()))
+                           : 0;
+}
+
+/** Dispatches messages until the X server shows the window of a component on the desktop: from then on the
+    pointer's motions and clicks over it reach it. */
+inline bool waitUntilViewable (juce::Component& window)
+{
+    ignoreXErrors();
+    const auto handle = nativeWindowOf (window);
+    return handle != 0 && dispatchUntil ([handle] { return xserver::isViewable (handle); });
+}
+
+/** Waits until the X server shows the window of a component on the desktop and the framework has handled every
+    event the server sent it until then: the map, the exposure of the whole window that makes it paint all of it,
+    and whatever input came before. Two pointer motions, sent through the server once it shows the window, reach
+    the framework after all of those; the second one's arrival in the window is what is waited for. Messages those
+    events posted may still be queued. Call it neither during a drag nor while a modal component (a menu) takes
+    the mouse. */
+inline bool waitForTheWindowSystem (juce::Component& window)
+{
+    const auto handle = nativeWindowOf (window);
+    if (!waitUntilViewable (window))
+        return false;
+
+    struct MotionWatcher : juce::MouseListener
+    {
+        explicit MotionWatcher (juce::Component& w)
+            : window (w)
+        {
+        }
+
+        void mouseEnter (const juce::MouseEvent& e) override { note (e); }
+        void mouseMove (const juce::MouseEvent& e) override { note (e); }
+        void note (const juce::MouseEvent& e) { last = e.getEventRelativeTo (&window).getPosition(); }
+
+        juce::Component& window;
+        juce::Point<int> last { -1, -1 };
+    } watcher { window };
+
+    // The framework reports a motion only where the pointer was not already: of two different points, the
+    // second is always news.
+    const juce::Point<int> first { 1, 1 }, second { 2, 1 };
+    window.addMouseListener (&watcher, true);
+    const bool seen = xserver::sendMotion (handle, first.x, first.y) && xserver::sendMotion (handle, second.x, second.y)
+        && dispatchUntil ([&] { return watcher.last == second; });
+    window.removeMouseListener (&watcher);
+    return seen;
 }
 
 } // namespace brevaro::test

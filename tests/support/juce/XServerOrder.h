@@ -1,0 +1,21 @@
+#pragma once
+
+namespace brevaro::test
+{
+
+/** A connection of the test's own to the X server, to learn what the server has done and to hand the program
+    under test an event that arrives after everything the server sent it before. Kept apart from the framework's
+    headers, which the X headers' macros would clash with. */
+namespace xserver
+{
+    /** Whether the server shows the window (mapped, with its parents): it has then sent the window's owner the
+        map notification and the exposure of its area. False without a display. */
+    bool isViewable (unsigned long window);
+
+    /** Sends the window's owner a pointer motion to (x, y) in the window, as if the pointer had moved there,
+        without moving the pointer. It reaches the program after every event the server sent it before. False
+        without a display. */
+    bool sendMotion (unsigned long window, int x, int y);
+} // namespace xserver
+
+} // namespace brevaro::test
