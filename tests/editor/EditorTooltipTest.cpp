@@ -24,7 +24,7 @@ protected:
         openEditor();
         showOnDesktop();
         editor->setTopLeftPosition (0, 0);
-        test::dispatchUntil ([] { return false; }, 200);
+        ASSERT_TRUE (test::waitUntilViewable (*editor));
     }
 
     bool tipShowing() const
@@ -46,22 +46,23 @@ TEST_F (EditorTooltipTest, TipsShowWhileThePointerRestsOverTheWindowAndStopPolli
     auto* analyser = &access().sidechainPanel()->analyzer;
     input.moveTo (analyser->getScreenBounds().getCentre() + juce::Point<int> (-3, 0));
     input.moveTo (analyser->getScreenBounds().getCentre());
-    ASSERT_TRUE (test::dispatchUntil ([this] { return tipShowing(); }, 3000));
+    ASSERT_TRUE (test::dispatchUntil ([this] { return tipShowing(); }));
     EXPECT_EQ (access().tooltipWindow()->getTipFor (*analyser), analyser->getTooltip());
 
     // Moving on to another child keeps the tooltip window.
     auto& help = access().helpButton();
     input.moveTo (help.getScreenBounds().getCentre());
-    test::dispatchUntil ([] { return false; }, 200);
+    ASSERT_TRUE (test::dispatchUntil (
+        [&] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == &help; }));
     EXPECT_NE (access().tooltipWindow(), nullptr);
 
     input.moveTo (outside);
-    EXPECT_TRUE (test::dispatchUntil ([this] { return access().tooltipWindow() == nullptr; }, 3000));
+    EXPECT_TRUE (test::dispatchUntil ([this] { return access().tooltipWindow() == nullptr; }));
 
     // And it comes back with the pointer.
     input.moveTo (help.getScreenBounds().getCentre() + juce::Point<int> (2, 0));
     input.moveTo (help.getScreenBounds().getCentre());
-    EXPECT_TRUE (test::dispatchUntil ([this] { return tipShowing(); }, 3000));
+    EXPECT_TRUE (test::dispatchUntil ([this] { return tipShowing(); }));
 }
 
 } // namespace

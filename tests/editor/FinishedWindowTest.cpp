@@ -135,8 +135,7 @@ protected:
             return false;
         settle (300);
         input.click (centreOf (*target));
-        settle (100);
-        return true;
+        return test::dispatchUntil ([&] { return findMenuItem (item) == nullptr; });
     }
 
     FakeUserInput input;
@@ -155,8 +154,7 @@ TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
     // A knob, dragged upwards.
     const auto decayCentre = centreOf (decayKnob->slider);
     input.drag (decayCentre, decayCentre - juce::Point<int> (0, 60));
-    settle (100);
-    EXPECT_GT (plainValue (processor, "decay"), decayBefore);
+    EXPECT_TRUE (test::dispatchUntil ([&] { return plainValue (processor, "decay") > decayBefore; }));
 
     // The focused plate's driver, dragged across the plate view while the plate moves.
     auto& plateView = access().plateView();
@@ -165,9 +163,12 @@ TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
     const auto driver
         = plateView.localPointToGlobal (plateView.handlePosition (PlateView::Handle::driver)).roundToInt();
     input.drag (driver, driver + juce::Point<int> (-40, -30));
-    settle (100);
-    EXPECT_LT (plainValue (processor, "band1DriverX"), driverXBefore);
-    EXPECT_LT (plainValue (processor, "band1DriverY"), driverYBefore);
+    EXPECT_TRUE (test::dispatchUntil (
+        [&]
+        {
+            return plainValue (processor, "band1DriverX") < driverXBefore
+                && plainValue (processor, "band1DriverY") < driverYBefore;
+        }));
 
     // The first crossover's divider, dragged to the right; then three plates instead of four.
     auto* divider = access().divider (0);
@@ -177,12 +178,10 @@ TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
     const float crossoverBefore = plainValue (processor, "xover1");
     const auto dividerCentre = centreOf (*divider);
     input.drag (dividerCentre, dividerCentre + juce::Point<int> (30, 0));
-    settle (100);
-    EXPECT_GT (plainValue (processor, "xover1"), crossoverBefore);
+    EXPECT_TRUE (test::dispatchUntil ([&] { return plainValue (processor, "xover1") > crossoverBefore; }));
 
     input.click (centreOf (plateCount->getButton (2)));
-    settle (150);
-    EXPECT_EQ (plateCount->getSelectedIndex(), 2);
+    EXPECT_TRUE (test::dispatchUntil ([&] { return plateCount->getSelectedIndex() == 2; }));
 
     // The about box, opened with the help button and closed by a click beside it.
     input.click (centreOf (access().helpButton()));
@@ -194,11 +193,10 @@ TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
     // The skin and the zoom, from the right-click menu.
     const auto& skin = kovo_ui::themes()[4];
     ASSERT_TRUE (pickFromMenu (skin.displayName, "Skin")) << "no skin item " << skin.displayName;
-    EXPECT_EQ (access().lookAndFeel().getTheme().id, skin.id);
+    EXPECT_TRUE (test::dispatchUntil ([&] { return access().lookAndFeel().getTheme().id == skin.id; }));
 
     ASSERT_TRUE (pickFromMenu ("150%"));
-    EXPECT_EQ (editor->getWidth(), 1500);
-    settle (300);
+    EXPECT_TRUE (test::dispatchUntil ([&] { return editor->getWidth() == 1500; }));
 
     // A menu opened and closed without a choice changes nothing.
     input.click (onScreen ({ 500.0f, 476.0f }), 3);
@@ -213,13 +211,17 @@ TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
     input.press();
     for (int step = 1; step <= 4; ++step)
         input.moveTo (mixCentre - juce::Point<int> (0, 12 * step));
+    EXPECT_TRUE (test::dispatchUntil ([&] { return plainValue (processor, "mix") > mixBefore; }));
     const float mixDuringDrag = plainValue (processor, "mix");
-    EXPECT_GT (mixDuringDrag, mixBefore);
     closeEditor();
     input.moveTo (mixCentre - juce::Point<int> (0, 90));
     input.release();
     pumpMessages();
     EXPECT_EQ (plainValue (processor, "mix"), mixDuringDrag);
+
+    // That release reached no window of the framework, which still counts the button as held: the next window
+    // this process shows would take its first press for part of the old drag.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
 
     // What a host saves now holds every change, and another instance restores it.
     const float decayAfter = plainValue (processor, "decay");

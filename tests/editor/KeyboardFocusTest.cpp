@@ -35,7 +35,7 @@ protected:
         openEditor();
         showOnDesktop();
         editor->setTopLeftPosition (0, 0);
-        test::dispatchUntil ([] { return false; }, 200);
+        ASSERT_TRUE (test::waitForTheWindowSystem (*editor));
     }
 
     void setPlain (const char* id, float value)
@@ -64,7 +64,9 @@ protected:
     {
         for (const auto key : { rightKey, rightKey, leftKey, upKey, downKey, downKey })
             input.typeKey (key);
-        test::dispatchUntil ([] { return false; }, 300);
+        // The keys have been handled once a motion the X server sent after them has arrived.
+        ASSERT_TRUE (test::waitForTheWindowSystem (*editor));
+        test::pumpMessages();
     }
 
     test::FakeUserInput input;
@@ -85,20 +87,19 @@ TEST_F (KeyboardFocusTest, KeysAfterTheFocusedWidgetGoesAwayChangeNothing)
           {
               // The third divider sits at (706, 173, 72, 22); the PLATES buttons at (254, 54, 139, 20).
               input.click (onScreen ({ 742, 184 }));
-              test::dispatchUntil ([] { return false; }, 200);
-              ASSERT_TRUE (PlateEditorTestAccess (*editor).divider (2)->hasKeyboardFocus (true));
+              ASSERT_TRUE (test::dispatchUntil (
+                  [this] { return PlateEditorTestAccess (*editor).divider (2)->hasKeyboardFocus (true); }));
               auto& two = PlateEditorTestAccess (*editor).plateCountSelector()->getButton (1);
               input.click (two.getScreenBounds().getCentre());
-              test::dispatchUntil ([] { return false; }, 200);
-              ASSERT_FALSE (PlateEditorTestAccess (*editor).divider (2)->isVisible());
+              ASSERT_TRUE (test::dispatchUntil (
+                  [this] { return !PlateEditorTestAccess (*editor).divider (2)->isVisible(); }));
           } },
         { "a clicked divider disabled",
           [this]
           {
               input.click (onScreen ({ 258, 184 }));
-              test::dispatchUntil ([] { return false; }, 200);
               auto* divider = PlateEditorTestAccess (*editor).divider (0);
-              ASSERT_TRUE (divider->hasKeyboardFocus (true));
+              ASSERT_TRUE (test::dispatchUntil ([divider] { return divider->hasKeyboardFocus (true); }));
               divider->setEnabled (false);
           } },
         { "a focused knob's value being typed, destroyed by focusing another plate",
@@ -107,11 +108,10 @@ TEST_F (KeyboardFocusTest, KeysAfterTheFocusedWidgetGoesAwayChangeNothing)
               auto* box = test::valueBoxOf (PlateEditorTestAccess (*editor).focusedKnob (0)->slider);
               ASSERT_NE (box, nullptr);
               input.click (box->getScreenBounds().getCentre());
-              test::dispatchUntil ([] { return false; }, 200);
-              ASSERT_NE (box->getCurrentTextEditor(), nullptr) << "a click opens the value for typing";
+              ASSERT_TRUE (test::dispatchUntil ([box] { return box->getCurrentTextEditor() != nullptr; }))
+                  << "a click opens the value for typing";
               input.click (PlateEditorTestAccess (*editor).thumbnail (1)->getScreenBounds().getCentre());
-              test::dispatchUntil ([] { return false; }, 200);
-              ASSERT_EQ (PlateEditorTestAccess (*editor).focusedBand(), 1);
+              ASSERT_TRUE (test::dispatchUntil ([this] { return PlateEditorTestAccess (*editor).focusedBand() == 1; }));
           } },
     };
 
@@ -156,13 +156,13 @@ TEST_F (KeyboardFocusTest, ThePresetListTheUserTabbedToStillStepsThroughTheProgr
     for (int i = 0; i < 4 && !list->hasKeyboardFocus (false); ++i)
     {
         input.typeKey (tabKey);
-        test::dispatchUntil ([] { return false; }, 100);
+        ASSERT_TRUE (test::waitForTheWindowSystem (*editor));
     }
     ASSERT_TRUE (list->hasKeyboardFocus (false));
 
     input.typeKey (downKey);
-    test::dispatchUntil ([] { return false; }, 200);
-    EXPECT_TRUE (processor.programSelected.load()) << "the user's own choice of the list loads programs";
+    EXPECT_TRUE (test::dispatchUntil ([this] { return processor.programSelected.load(); }))
+        << "the user's own choice of the list loads programs";
 }
 
 } // namespace
