@@ -268,6 +268,11 @@ PlateEditor::~PlateEditor()
 
     closeOpenPopups();
 
+    // The next window shows the saved preset this one shows, unless something else is loaded meanwhile.
+    if (presetBar != nullptr)
+        processor.shownUserPreset
+            = { presetBar->getCurrentPresetName(), lastProgramChoices, processor.stateRestores.load() };
+
     sidechainPanel.reset();
     plateCountSelector.reset();
     inputMeter.reset();
@@ -319,6 +324,13 @@ void PlateEditor::buildProgramList()
         lastSyncedProgram = program;
     }
     lastProgramChoices = processor.programChoices.load();
+
+    // The saved preset the last window showed is still in effect when no program was chosen and no state
+    // restored since: the program its state carried is no choice of the user's.
+    const auto& shown = processor.shownUserPreset;
+    if (shown.name.isNotEmpty() && shown.programChoices == lastProgramChoices
+        && shown.stateRestores == processor.stateRestores.load())
+        presetBar->selectSavedPreset (shown.name);
 
     presetBar->setComponentID ("presetBar");
     addAndMakeVisible (*presetBar);

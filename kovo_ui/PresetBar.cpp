@@ -170,6 +170,11 @@ void PresetBar::selectFactoryPreset (int position)
         comboBox.setSelectedId (position + 1, juce::dontSendNotification);
 }
 
+void PresetBar::selectSavedPreset (const juce::String& name)
+{
+    setCurrentSavedPreset (name);
+}
+
 void PresetBar::rebuildList()
 {
     comboBox.clear (juce::dontSendNotification);

@@ -65,6 +65,10 @@ public:
         outside the factory list is recorded but selects nothing. */
     void selectFactoryPreset (int position);
 
+    /** Shows a saved preset that is in effect already (the one a reopened window was showing) without loading
+        it or calling back. A name the list does not hold selects nothing. */
+    void selectSavedPreset (const juce::String& name);
+
     /** Refills the list from the factory names and the store, keeping the preset in effect selected. */
     void rebuildList();
 

@@ -145,6 +145,18 @@ public:
     std::atomic<std::int32_t> currentProgram { 0 };  ///< last chosen factory program, 0..22
     std::atomic<bool> programSelected { true };      ///< whether currentProgram is in effect
     std::atomic<std::uint32_t> programChoices { 0 }; ///< counts setCurrentProgram calls, unlike restores
+    std::atomic<std::uint32_t> stateRestores { 0 };  ///< counts states restored, user presets included
+
+    /** The saved preset a window showed in effect as it closed, with the counts of program choices and
+        restores it was shown at: the next window shows it again while nothing else has been loaded since.
+        Not part of the state; message thread only. */
+    struct ShownUserPreset
+    {
+        juce::String name;                ///< empty when the window showed a program or nothing
+        std::uint32_t programChoices = 0; ///< programChoices as the window last followed it
+        std::uint32_t stateRestores = 0;  ///< stateRestores as the window closed
+    };
+    ShownUserPreset shownUserPreset;      ///< see ShownUserPreset
     bool windowHoldsViewSettings = false; ///< under stateLock: an open window shows editorZoom and theme
 
     float pitchBend = 0.0f; ///< last MIDI pitch bend, -1..1; audio thread and prepare only

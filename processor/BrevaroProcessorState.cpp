@@ -164,6 +164,7 @@ void BrevaroProcessor::restoreState (const void* data, int sizeInBytes, bool isU
     apvts.replaceState (tree);
     currentProgram.exchange (selected ? program : 0);
     programSelected.exchange (selected);
+    stateRestores.fetch_add (1);
     keepRestoredValuesForTheNextBlock();
 }
 

@@ -137,6 +137,57 @@ TEST_F (WindowPresetsTest, AProgramTheHostChoosesReplacesASavedPresetInTheBar)
     EXPECT_EQ (shown(), "Default Plate");
 }
 
+TEST_F (WindowPresetsTest, AReopenedWindowShowsThePresetInEffectUntilSomethingElseIsLoaded)
+{
+    // "wide" is saved while "Default Plate" is the program selected, so its state carries that program.
+    openEditor();
+    setPlain ("mix", 0.3f);
+    ASSERT_TRUE (access().presetStore().savePreset ("wide", false).wasOk());
+    ASSERT_TRUE (access().presetStore().savePreset ("dark", false).wasOk());
+    const auto reopen = [this]
+    {
+        closeEditor();
+        openEditor();
+        for (int tick = 0; tick < 3; ++tick)
+            access().timerCallback();
+        return shown();
+    };
+
+    setPlain ("mix", 0.9f);
+    choose ("wide");
+    EXPECT_EQ (reopen(), "wide") << "the window shows what plays, as it did before it was closed";
+    EXPECT_EQ (access().presetBar()->getCurrentPresetName(), "wide") << "Save, Rename and Delete act on it";
+    EXPECT_EQ (reopen(), "wide");
+
+    // Hosts see the program as before: the state's program and flag, and no preset name in the state.
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (processor.programSelected.load());
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    EXPECT_FALSE (state.toString().contains ("wide"));
+
+    // Something else loaded while the window is closed: a program the host chooses, a state it restores.
+    closeEditor();
+    processor.setCurrentProgram (3);
+    openEditor();
+    EXPECT_EQ (shown(), "Bright Sheen");
+
+    choose ("dark");
+    closeEditor();
+    processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    openEditor();
+    EXPECT_EQ (shown(), "Default Plate") << "the restored state's program";
+    EXPECT_TRUE (access().presetBar()->getCurrentPresetName().isEmpty());
+
+    // A preset shown as the window closed that has gone since (deleted from another window) is not shown.
+    choose ("wide");
+    closeEditor();
+    ASSERT_TRUE (kovo_ui::PresetStore (processor, "Brevaro").deletePreset ("wide").wasOk());
+    openEditor();
+    EXPECT_EQ (shown(), "");
+    EXPECT_TRUE (access().presetBar()->getCurrentPresetName().isEmpty());
+}
+
 TEST_F (WindowPresetsTest, PresetsFollowXdgConfigHomeAndTheOldFolderStaysListed)
 {
     openEditor();
