@@ -2,6 +2,8 @@
 
 #include "kovo_ui/Theme.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -34,15 +36,44 @@ juce::Colour pickContrastingColour (juce::Colour background, double minimumRatio
     return best;
 }
 
+namespace
+{
+/** A colour's shades from the nearest out, ending in black and white. */
+std::array<juce::Colour, 13> shadesOf (juce::Colour p)
+{
+    return { p,
+             p.darker (0.2f),
+             p.brighter (0.2f),
+             p.darker (0.45f),
+             p.brighter (0.45f),
+             p.darker (0.8f),
+             p.brighter (0.8f),
+             p.darker (1.4f),
+             p.brighter (1.4f),
+             p.darker (2.5f),
+             p.brighter (2.5f),
+             juce::Colour (0xff000000).withAlpha (p.getAlpha()),
+             juce::Colour (0xffffffff).withAlpha (p.getAlpha()) };
+}
+} // namespace
+
 juce::Colour nearestContrastingShade (juce::Colour background, double minimumRatio, juce::Colour preferred)
 {
-    const auto p = preferred;
-    return pickContrastingColour (background, minimumRatio, p,
-                                  { p.darker (0.2f), p.brighter (0.2f), p.darker (0.45f), p.brighter (0.45f),
-                                    p.darker (0.8f), p.brighter (0.8f), p.darker (1.4f), p.brighter (1.4f),
-                                    p.darker (2.5f), p.brighter (2.5f),
-                                    juce::Colour (0xff000000).withAlpha (p.getAlpha()),
-                                    juce::Colour (0xffffffff).withAlpha (p.getAlpha()) });
+    const auto s = shadesOf (preferred);
+    return pickContrastingColour (
+        background, minimumRatio, s[0],
+        { s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], s[12] });
+}
+
+std::optional<juce::Colour> nearestShadeApartFromAll (std::initializer_list<juce::Colour> grounds,
+                                                      double minimumRatio, juce::Colour preferred)
+{
+    for (const auto shade : shadesOf (preferred))
+        if (std::all_of (grounds.begin(), grounds.end(),
+                         [&] (juce::Colour ground)
+                         { return kovo_ui::contrastRatio (shade, ground) >= minimumRatio; }))
+            return shade;
+    return std::nullopt;
 }
 
 BarColours barColours (juce::Colour card, juce::Colour track, juce::Colour preferred, double minimumRatio)
@@ -53,7 +84,7 @@ BarColours barColours (juce::Colour card, juce::Colour track, juce::Colour prefe
     {
         const double fillOnCard = kovo_ui::contrastRatio (fill, card);
         return fillOnCard >= minimumRatio && kovo_ui::contrastRatio (fill, empty) >= minimumRatio
-               && kovo_ui::contrastRatio (empty, card) < fillOnCard;
+            && kovo_ui::contrastRatio (empty, card) < fillOnCard;
     };
 
     // Shades of the skin's colour in small steps from the nearest out: the hue stays, only the lightness
@@ -81,7 +112,8 @@ BarColours barColours (juce::Colour card, juce::Colour track, juce::Colour prefe
     if (const auto fill = nearestShade (toned))
         return { *fill, toned };
     const juce::Colour black (0xff000000), white (0xffffffff);
-    return { kovo_ui::contrastRatio (white, card) > kovo_ui::contrastRatio (black, card) ? white : black, toned };
+    return { kovo_ui::contrastRatio (white, card) > kovo_ui::contrastRatio (black, card) ? white : black,
+             toned };
 }
 
 juce::Colour inkForMetal (juce::Colour metal)

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <juce_graphics/juce_graphics.h>
+#include <optional>
 
 namespace brevaro
 {
@@ -25,11 +26,23 @@ struct BarColours
     juce::Colour track; ///< the empty part
 };
 
-/** A bar's colours for a skin: the fill is the nearest shade of `preferred` that stands `minimumRatio` apart from
-    both the track and the card around it, with the empty track nearer the card than the fill. Where no shade
-    of it can (a mid-dark track on a light card leaves room only for near-black), the track is toned toward the
-    card to a faint groove first, so that empty reads as empty and the bar's length carries the value. */
-BarColours barColours (juce::Colour card, juce::Colour track, juce::Colour preferred, double minimumRatio = 3.0);
+/** A bar's colours for a skin: the fill is the nearest shade of `preferred` that stands `minimumRatio` apart
+   from both the track and the card around it, with the empty track nearer the card than the fill. Where no
+   shade of it can (a mid-dark track on a light card leaves room only for near-black), the track is toned
+   toward the card to a faint groove first, so that empty reads as empty and the bar's length carries the
+   value. */
+BarColours barColours (juce::Colour card, juce::Colour track, juce::Colour preferred,
+                       double minimumRatio = 3.0);
+
+/** Like nearestContrastingShade, but the shade must stand `minimumRatio` apart from every one of `grounds`;
+    empty when none of the shades does. For a mark that lies across two colours at once. */
+std::optional<juce::Colour> nearestShadeApartFromAll (std::initializer_list<juce::Colour> grounds,
+                                                      double minimumRatio, juce::Colour preferred);
+
+/** The contrast to ask of the colour of small text and thin marks (letters, a ring, a tick). At zoom 1 their
+    anti-aliased strokes are a pixel or so wide and few pixels show the colour they are drawn in, which costs
+    them about a third of the ratio; asked for the 4.5:1 of text, their strokes still show 3:1. */
+inline constexpr double fineMarkContrast = 4.5;
 
 /** The contrast to ask of a text button's "on" fill against its "off" fill: the framework draws both a little
     desaturated, which costs up to a tenth of the ratio; asked with this margin they still show 3:1. */

@@ -99,16 +99,18 @@ void PlateEditor::LevelMeter::paint (juce::Graphics& g)
                             std::max (0.0f, bar.getHeight() - 1.0f), 2.0f, 1.0f);
 
     const float fraction = levelToMeterFraction (rmsLevel);
+    const juce::Rectangle<float> inner (bar.getX() + 1.0f, 8.0f, std::max (0.0f, bar.getWidth() - 2.0f),
+                                        std::max (0.0f, bar.getHeight() - 2.0f));
+    // Both ends of the bar must read on the empty track, the dim start of a low level too.
+    const juce::ColourGradient fill (nearestContrastingShade (track, 3.0, t.accent2.darker (0.12f)),
+                                     inner.getX(), inner.getCentreY(),
+                                     nearestContrastingShade (track, 3.0, t.accent2.brighter (0.24f)),
+                                     bar.getRight(), inner.getCentreY(), false);
+    const float fillEnd = inner.getX() + inner.getWidth() * fraction;
     if (fraction > 0.0f)
     {
-        const juce::Rectangle<float> inner (bar.getX() + 1.0f, 8.0f, std::max (0.0f, bar.getWidth() - 2.0f),
-                                            std::max (0.0f, bar.getHeight() - 2.0f));
-        const float middle = inner.getCentreY();
-        // Both ends of the bar must read on the empty track, the dim start of a low level too.
-        g.setGradientFill (juce::ColourGradient (
-            nearestContrastingShade (track, 3.0, t.accent2.darker (0.12f)), inner.getX(), middle,
-            nearestContrastingShade (track, 3.0, t.accent2.brighter (0.24f)), bar.getRight(), middle, false));
-        g.fillRoundedRectangle (inner.getX(), 8.0f, inner.getWidth() * fraction, inner.getHeight(), 1.5f);
+        g.setGradientFill (fill);
+        g.fillRoundedRectangle (inner.getX(), 8.0f, fillEnd - inner.getX(), inner.getHeight(), 1.5f);
     }
 
     const float peakFraction = levelToMeterFraction (peakHold);
@@ -120,8 +122,16 @@ void PlateEditor::LevelMeter::paint (juce::Graphics& g)
                                       std::max (bar.getX(), bar.getRight() - tickWidth / 2.0f),
                                       bar.getX() + bar.getWidth() * peakFraction);
         const bool nearFullScale = 20.0f * std::log10 (peakHold) > -0.5f;
-        g.setColour (nearestContrastingShade (track, 3.0,
-                                              nearFullScale ? t.warning : t.backgroundText.withAlpha (0.9f)));
+        const auto preferred = nearFullScale ? t.warning : t.backgroundText.withAlpha (0.9f);
+
+        // The tick must read on whatever it lies over: the bar where the bar reaches it (a full bar at full
+        // scale), else the empty track; across the two where a shade of its colour allows.
+        const bool overBar = fraction > 0.0f && x - tickWidth / 2.0f < fillEnd;
+        const auto under = overBar
+            ? fill.getColourAtPosition ((x - inner.getX()) / std::max (1.0f, bar.getRight() - inner.getX()))
+            : track;
+        g.setColour (nearestShadeApartFromAll ({ under, track }, fineMarkContrast, preferred)
+                         .value_or (nearestContrastingShade (under, fineMarkContrast, preferred)));
         g.drawLine (x, 5.0f, x, bar.getHeight() + 9.0f, tickWidth);
     }
 }

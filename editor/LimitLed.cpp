@@ -26,12 +26,19 @@ void PlateEditor::LimitLed::paint (juce::Graphics& g)
         g.fillEllipse (1.0f, y0, 8.0f, 8.0f);
     }
 
-    g.setColour (lit ? litColour : nearestContrastingShade (t.header, 3.0, t.outline));
+    // The dark ring is a hairline: asked enough to keep 3:1 where it is drawn.
+    g.setColour (lit ? litColour : nearestContrastingShade (t.header, fineMarkContrast, t.outline));
     g.drawEllipse (1.5f, y0 + 0.5f, 7.0f, 7.0f, 1.0f);
 
-    g.setColour (lit ? t.backgroundText.withAlpha (0.9f)
-                     : pickContrastingColour (t.header, 3.0, t.backgroundText.withAlpha (0.45f),
-                                              { t.backgroundText.withAlpha (0.6f), t.backgroundText }));
+    // The word is small text in a face of one thin weight, which keeps less of its colour's contrast than a
+    // bold letter does: the dark word is dimmed only as far as the 7:1 asked of small text allows, and is
+    // never stronger than the lit word.
+    constexpr double thinTextContrast = 7.0;
+    g.setColour (
+        lit ? t.backgroundText.withAlpha (0.9f)
+            : pickContrastingColour (t.header, thinTextContrast, t.backgroundText.withAlpha (0.45f),
+                                     { t.backgroundText.withAlpha (0.6f), t.backgroundText.withAlpha (0.75f),
+                                       t.backgroundText.withAlpha (0.9f) }));
     g.setFont (kovo_ui::themeFontFor (*this, 10.0f));
     g.drawText ("LIMIT", juce::Rectangle<float> (14.0f, 0.0f, std::max (0.0f, w - 14.0f), h),
                 juce::Justification::centredLeft, true);

@@ -75,7 +75,7 @@ void PlateEditor::PlateCountSelector::applyColours()
     // The chosen count must stand out from the others, and its number from its fill, in every skin.
     const auto onFill = nearestContrastingShade (theme.surface, buttonFillContrast, theme.accent);
     const auto onText
-        = pickContrastingColour (onFill, 3.0, juce::Colour (0xFFFFFFFFu),
+        = pickContrastingColour (onFill, fineMarkContrast, juce::Colour (0xFFFFFFFFu),
                                  { theme.textStrong, theme.background, juce::Colour (0xFF000000u) });
 
     for (auto& button : buttons)

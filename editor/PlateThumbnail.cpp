@@ -205,6 +205,16 @@ void PlateThumbnail::setRangeText (const juce::String& text)
     repaint();
 }
 
+void PlateThumbnail::LetterButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const bool on = getToggleState();
+    getLookAndFeel().drawButtonBackground (g, *this, findColour (on ? buttonOnColourId : buttonColourId),
+                                           highlighted, down);
+    g.setColour (
+        findColour (on ? textColourOnId : textColourOffId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
+    drawHandleLetter (g, themeFont (*this, 9.0f), getButtonText(), getLocalBounds().toFloat());
+}
+
 void PlateThumbnail::refreshColours()
 {
     const auto& theme = kovo_ui::themeFor (*this);
@@ -223,11 +233,11 @@ void PlateThumbnail::refreshColours()
         button->setColour (juce::TextButton::buttonOnColourId, onFill);
         // The letters are tiny: dimmed only where they keep the contrast text needs.
         button->setColour (juce::TextButton::textColourOffId,
-                           pickContrastingColour (theme.surface, 4.5,
+                           pickContrastingColour (theme.surface, fineMarkContrast,
                                                   theme.text.withAlpha (static_cast<juce::uint8> (168)),
                                                   { theme.text }));
         button->setColour (juce::TextButton::textColourOnId,
-                           pickContrastingColour (onFill, 3.0, white, { darkInk }));
+                           pickContrastingColour (onFill, fineMarkContrast, white, { darkInk }));
     }
 
     materialBox.setColour (juce::ComboBox::backgroundColourId, theme.surface);
@@ -495,7 +505,7 @@ void PlateThumbnail::paint (juce::Graphics& g)
         const auto badgeFill = theme.outline.brighter (0.12f);
         g.setColour (badgeFill);
         g.fillRoundedRectangle (badge, 2.5f);
-        g.setColour (pickContrastingColour (badgeFill, 3.0,
+        g.setColour (pickContrastingColour (badgeFill, fineMarkContrast,
                                             theme.textStrong.withAlpha (static_cast<juce::uint8> (199)),
                                             { theme.textStrong, theme.backgroundText }));
         drawBoldText (g, themeFont (*this, 8.5f), "OFF", badge.toNearestInt(), juce::Justification::centred);

@@ -100,7 +100,17 @@ private:
     juce::ComboBox materialBox;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> materialBoxAttachment;
     std::array<std::unique_ptr<juce::ParameterAttachment>, 15> attachments;
-    juce::TextButton muteButton { "M" }, soloButton { "S" };
+    /** The M and S switches. The framework fits a button's text into the box inside its rounded ends, which
+       on a button this small leaves a letter a few pixels high with strokes too thin to show their colour:
+       the letter is drawn emboldened instead, centred on its glyph. */
+    class LetterButton : public juce::TextButton
+    {
+    public:
+        using juce::TextButton::TextButton;
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    };
+
+    LetterButton muteButton { "M" }, soloButton { "S" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> muteAttachment, soloAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlateThumbnail)

@@ -11,28 +11,36 @@ namespace brevaro::test
 namespace
 {
 
-/** The strongest contrast any pixel of `area` has against `ground`: for text and thin marks, whose edges are
-    blended with what they sit on, the fully covered pixels count. */
-double strongestContrast (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ground)
+/** The contrast a mark (a letter, a ring, a tick) shows against `ground` as drawn: that of its most-inked
+    pixels, the strongest tenth of the pixels in `area` that differ from the ground at all (no fewer than
+   three). At zoom 1 the strokes of small text are a pixel or two wide and anti-aliased, so few pixels show
+   the colour they are drawn in: neither one lucky pixel nor the faint fringe should decide how readable the
+   mark is. */
+double markContrast (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ground)
 {
-    double strongest = 1.0;
+    std::vector<double> ratios;
     area = area.getIntersection (image.getBounds());
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            strongest = std::max (strongest, kovo_ui::contrastRatio (image.getPixelAt (x, y), ground));
-    return strongest;
+            if (const double ratio = kovo_ui::contrastRatio (image.getPixelAt (x, y), ground); ratio > 1.05)
+                ratios.push_back (ratio);
+    if (ratios.empty())
+        return 1.0;
+
+    std::sort (ratios.begin(), ratios.end(), std::greater<>());
+    const auto core = std::min (ratios.size(), std::max<size_t> (3, ratios.size() / 10));
+    return ratios[core - 1];
 }
 
-/** The window rendered at twice its size, looked up in its own (zoom 1) coordinates: small text and thin
-   marks then have pixels they cover whole, which show the colour they are drawn in. */
+/** The window as a user sees it at zoom 1, one pixel per design pixel. */
 struct Shot
 {
     juce::Image image;
 
-    juce::Colour at (juce::Point<int> p) const { return image.getPixelAt (2 * p.x, 2 * p.y); }
-    double strongest (juce::Rectangle<int> area, juce::Colour ground) const
+    juce::Colour at (juce::Point<int> p) const { return image.getPixelAt (p.x, p.y); }
+    double mark (juce::Rectangle<int> area, juce::Colour ground) const
     {
-        return strongestContrast (image, area * 2, ground);
+        return markContrast (image, area, ground);
     }
 };
 
@@ -59,15 +67,16 @@ protected:
     }
 
     /** Every indicator in the state that shows it: LINK, SIDECHAIN ON and MIDI CONTROL on, four plates, the
-       low plate muted and the lo-mid soloed, water on the focused plate, both meters with a level and a peak
-       (the input's at full scale), the limit light lit and the pump bars half full. */
+       low plate muted and the lo-mid soloed, water on the focused plate, both meters with a full-scale peak
+       (the input's beyond its bar, the output's over a full bar), the limit light lit and the pump bars half
+       full. */
     void showEveryStateOn()
     {
         setStates (true, 3.0f);
         processor.inputRms = 0.1f;
         processor.inputPeak = 1.0f;
-        processor.outputRms = 0.3f;
-        processor.outputPeak = 0.5f;
+        processor.outputRms = 1.0f;
+        processor.outputPeak = 1.0f;
         feedMeters();
         access().limitLed()->level = 1.0f;
         access().sidechainPanel()->feedback.setValues (0.5f, 0.5f);
@@ -82,6 +91,16 @@ protected:
         feedMeters();
         access().limitLed()->level = 0.0f;
         access().sidechainPanel()->feedback.setValues (0.0f, 0.0f);
+    }
+
+    /** Both meters with a peak below full scale: the input's over its bar, the output's beyond it. */
+    void showPeaksBelowFullScale()
+    {
+        processor.inputRms = 0.7f;
+        processor.inputPeak = 0.5f;
+        processor.outputRms = 0.1f;
+        processor.outputPeak = 0.5f;
+        feedMeters();
     }
 
     /** Where a child of the window lies in the rendered image (the window is at zoom 1). */
@@ -103,7 +122,7 @@ protected:
         readings.add (
             "chosen plate count against the others",
             kovo_ui::contrastRatio (chosenFill, shot.at (other.getTopLeft() + juce::Point<int> (3, 3))));
-        readings.add ("chosen plate count's number", shot.strongest (chosen.reduced (4), chosenFill));
+        readings.add ("chosen plate count's number", shot.mark (chosen.reduced (4), chosenFill));
 
         // Mute and solo on, on their card.
         for (auto [band, name] : { std::pair { 0, "mute" }, std::pair { 1, "solo" } })
@@ -114,7 +133,7 @@ protected:
             const auto fill = shot.at ({ area.getX() + 3, area.getCentreY() });
             readings.add (std::string (name) + " on against the card",
                           kovo_ui::contrastRatio (fill, shot.at ({ area.getX() - 3, area.getCentreY() })));
-            readings.add (std::string (name) + " on, its letter", shot.strongest (area.reduced (5, 3), fill));
+            readings.add (std::string (name) + " on, its letter", shot.mark (area.reduced (5, 3), fill));
         }
 
         // The toggles on the panel, their text and the mark in their box.
@@ -126,9 +145,8 @@ protected:
             const auto fill = shot.at ({ area.getX() + 18, area.getY() + 3 });
             readings.add (name + " on against the panel",
                           kovo_ui::contrastRatio (fill, shot.at ({ area.getX() - 2, area.getCentreY() })));
-            readings.add (
-                name + " on, its text",
-                shot.strongest (area.withTrimmedLeft (23).withTrimmedRight (5).reduced (0, 3), fill));
+            readings.add (name + " on, its text",
+                          shot.mark (area.withTrimmedLeft (23).withTrimmedRight (5).reduced (0, 3), fill));
             const int boxTop = juce::roundToInt (area.getY() + 0.5f + (area.getHeight() - 1) / 2.0f - 4.5f);
             readings.add (name + " on, the mark in its box",
                           kovo_ui::contrastRatio (shot.at ({ area.getX() + 10, boxTop + 4 }),
@@ -157,35 +175,26 @@ protected:
                       kovo_ui::contrastRatio (shot.at ({ edited.getX() + 1, edited.getCentreY() }),
                                               shot.at ({ edited.getX() - 3, edited.getCentreY() })));
 
-        // The level meters: the bar's dim start and its bright end against the empty track, and the peak
-        // ticks.
-        for (auto* meter : { access().inputMeter(), access().outputMeter() })
-        {
-            const auto area = areaOf (*meter);
-            const int barX = area.getX() + 23;
-            const int barWidth = area.getWidth() - 23;
-            const int y = area.getCentreY();
-            const auto track = shot.at ({ barX + barWidth * 9 / 10 - 3, y });
-            const auto name = meter->getTitle().toStdString();
-            readings.add (name + " bar's start", kovo_ui::contrastRatio (shot.at ({ barX + 2, y }), track));
-            readings.add (name + " bar's end",
-                          kovo_ui::contrastRatio (shot.at ({ barX + barWidth * 6 / 10, y }), track));
-        }
+        // The level meters: the input's bar against its empty track (the output's bar is full here), and the
+        // peak ticks.
+        addBarEnds (shot, *access().inputMeter(), readings);
         const auto input = areaOf (*access().inputMeter());
         readings.add ("input's full-scale peak tick",
-                      shot.strongest ({ input.getRight() - 3, input.getY() + 8, 3, input.getHeight() - 16 },
-                                      shot.at ({ input.getRight() - 6, input.getCentreY() })));
+                      shot.mark ({ input.getRight() - 3, input.getY() + 8, 3, input.getHeight() - 16 },
+                                 shot.at ({ input.getRight() - 6, input.getCentreY() })));
         const auto output = areaOf (*access().outputMeter());
-        const int outputTick = output.getX() + 23 + juce::roundToInt ((output.getWidth() - 23) * 0.9);
-        readings.add ("output's peak tick",
-                      shot.strongest ({ outputTick - 2, output.getY() + 8, 4, output.getHeight() - 16 },
-                                      shot.at ({ outputTick + 4, output.getCentreY() })));
+        readings.add ("output's full-scale peak tick over its full bar",
+                      shot.mark ({ output.getRight() - 3, output.getY() + 8, 3, output.getHeight() - 16 },
+                                 shot.at ({ output.getRight() - 6, output.getCentreY() })));
 
         // The lit limit light on the header.
         const auto light = areaOf (*access().limitLed());
         readings.add ("lit limit light",
                       kovo_ui::contrastRatio (shot.at ({ light.getX() + 5, light.getCentreY() }),
                                               shot.at ({ light.getX() - 2, light.getCentreY() })));
+        readings.add ("lit limit light's word",
+                      shot.mark (light.withTrimmedLeft (14).reduced (0, 4),
+                                 shot.at ({ light.getX() - 2, light.getCentreY() })));
 
         // The pump bars half full.
         const auto strip = areaOf (sidechain.feedback);
@@ -214,15 +223,14 @@ protected:
         auto& selector = *access().plateCountSelector();
         const auto other = areaOf (selector.getButton (1));
         const auto otherFill = shot.at (other.getTopLeft() + juce::Point<int> (3, 3));
-        readings.add ("other plate count's number", shot.strongest (other.reduced (4), otherFill));
+        readings.add ("other plate count's number", shot.mark (other.reduced (4), otherFill));
 
         auto& thumbnail = *access().thumbnail (0);
         for (auto* button : { &thumbnail.getMuteButton(), &thumbnail.getSoloButton() })
         {
             const auto area = areaOf (*button);
-            readings.add (
-                button->getButtonText().toStdString() + " off, its letter",
-                shot.strongest (area.reduced (5, 3), shot.at ({ area.getX() - 3, area.getCentreY() })));
+            readings.add (button->getButtonText().toStdString() + " off, its letter",
+                          shot.mark (area.reduced (5, 3), shot.at ({ area.getX() - 3, area.getCentreY() })));
         }
 
         auto& sidechain = *access().sidechainPanel();
@@ -233,26 +241,57 @@ protected:
             const auto surface = shot.at ({ area.getX() - 2, area.getCentreY() });
             const int boxTop = juce::roundToInt (area.getY() + 0.5f + (area.getHeight() - 1) / 2.0f - 4.5f);
             readings.add (name + " off, its empty box",
-                          shot.strongest ({ area.getX() + 5, boxTop - 1, 11, 11 }, surface));
-            readings.add (
-                name + " off, its text",
-                shot.strongest (area.withTrimmedLeft (23).withTrimmedRight (5).reduced (0, 3), surface));
+                          shot.mark ({ area.getX() + 5, boxTop - 1, 11, 11 }, surface));
+            readings.add (name + " off, its text",
+                          shot.mark (area.withTrimmedLeft (23).withTrimmedRight (5).reduced (0, 3), surface));
         }
 
         const auto light = areaOf (*access().limitLed());
         const auto header = shot.at ({ light.getX() - 2, light.getCentreY() });
         readings.add ("dark limit light's ring",
-                      shot.strongest ({ light.getX(), light.getCentreY() - 5, 11, 10 }, header));
+                      shot.mark ({ light.getX(), light.getCentreY() - 5, 11, 10 }, header));
         readings.add ("dark limit light's word",
-                      shot.strongest (light.withTrimmedLeft (14).reduced (0, 4), header));
+                      shot.mark (light.withTrimmedLeft (14).reduced (0, 4), header));
 
         const auto off = access().thumbnailBounds (3);
         const juce::Rectangle<int> badge (off.getRight() - 38, off.getY() + 5, 30, 14);
-        readings.add (
-            "OFF badge's word",
-            shot.strongest (badge.reduced (6, 3), shot.at ({ badge.getX() + 2, badge.getCentreY() })));
+        readings.add ("OFF badge's word",
+                      shot.mark (badge.reduced (6, 3), shot.at ({ badge.getX() + 2, badge.getCentreY() })));
 
         addHandleLetters (shot, readings);
+        return readings;
+    }
+
+    /** A level meter's bar at about two thirds: its dim start and its bright end against the empty track. */
+    void addBarEnds (const Shot& shot, PlateEditor::LevelMeter& meter, Readings& readings)
+    {
+        const auto area = areaOf (meter);
+        const int barX = area.getX() + 23;
+        const int barWidth = area.getWidth() - 23;
+        const int y = area.getCentreY();
+        const auto track = shot.at ({ barX + barWidth * 9 / 10 - 3, y });
+        const auto name = meter.getTitle().toStdString();
+        readings.add (name + " bar's start", kovo_ui::contrastRatio (shot.at ({ barX + 2, y }), track));
+        readings.add (name + " bar's end",
+                      kovo_ui::contrastRatio (shot.at ({ barX + barWidth * 6 / 10, y }), track));
+    }
+
+    /** The readings of the peak ticks shown by showPeaksBelowFullScale, each against what lies under it, and
+        the output's bar against its track. */
+    Readings readPeaks (const Shot& shot)
+    {
+        Readings readings;
+        addBarEnds (shot, *access().outputMeter(), readings);
+        for (auto [meter, name, side] :
+             { std::tuple { access().inputMeter(), "input's peak tick over its bar", -4 },
+               std::tuple { access().outputMeter(), "output's peak tick on the track", 4 } })
+        {
+            const auto area = areaOf (*meter);
+            const int tick = area.getX() + 23 + juce::roundToInt ((area.getWidth() - 23) * 0.9);
+            readings.add (name,
+                          shot.mark ({ tick - 2, area.getY() + 8, 4, area.getHeight() - 16 },
+                                     shot.at ({ tick + side, area.getCentreY() })));
+        }
         return readings;
     }
 
@@ -268,7 +307,7 @@ protected:
             const auto p = editor->getLocalPoint (&view, view.handlePosition (handle)).roundToInt();
             const auto fill = shot.at ({ p.x - 5, p.y - 5 });
             readings.add (std::string ("handle letter ") + name,
-                          shot.strongest ({ p.x - 4, p.y - 4, 9, 9 }, fill));
+                          shot.mark ({ p.x - 4, p.y - 4, 9, 9 }, fill));
         }
     }
 
@@ -300,12 +339,16 @@ TEST_F (IndicatorContrastTest, EveryStateIndicatorReadsAtLeastThreeToOneInEveryS
     {
         access().setTheme (theme.id);
         showEveryStateOn();
-        const Shot on { editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f) };
+        const Shot on { editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f) };
         showEveryStateOff();
-        const Shot off { editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f) };
+        const Shot off { editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f) };
+        showPeaksBelowFullScale();
+        const Shot peaks { editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f) };
 
         auto readings = readOn (on);
         for (auto& reading : readOff (off))
+            readings.push_back (reading);
+        for (auto& reading : readPeaks (peaks))
             readings.push_back (reading);
         for (const auto& reading : readings)
             EXPECT_GE (reading.ratio, 3.0) << theme.id << ": " << reading.what;
@@ -343,6 +386,12 @@ TEST_F (IndicatorContrastTest, ScreenshotsOfTheWholeWindowWithEveryIndicatorOnIn
     {
         access().setTheme (theme.id);
         snapshot (*editor, "indicators-off-" + theme.id);
+    }
+    showPeaksBelowFullScale();
+    for (const auto& theme : kovo_ui::themes())
+    {
+        access().setTheme (theme.id);
+        snapshot (*editor, "indicators-peaks-" + theme.id);
     }
 }
 

@@ -1,6 +1,7 @@
 // A part-full meter reads the right way round in every skin: its filled part stands out from the empty track
 // and, where it meets the card, from the card too, in a colour of the skin's own, while the empty track stays
-// nearer the card than the fill. Read from the window rendered at zoom 1, fill, track and card in one picture.
+// nearer the card than the fill. Read from the window rendered at zoom 1, fill, track and card in one
+// picture.
 
 #include "EditorTestSupport.h"
 #include "processor/ProcessorTestHelpers.h"
@@ -89,13 +90,13 @@ protected:
                 const int left = card.getX() + 8 + 25;
                 const int width = card.getWidth() - 116 - 25;
                 const int middle = card.getY() + row + 4;
-                meters.push_back ({ juce::String (PlateThumbnail::bandLabels[static_cast<size_t> (band)])
-                                            .toStdString()
-                                        + " " + name,
-                                    at (left + juce::roundToInt (width * fraction / 2.0f), middle),
-                                    at (left + juce::roundToInt (width * 0.8f), middle),
-                                    at (left + juce::roundToInt (width * fraction / 2.0f), middle - 3),
-                                    theme.bandAccents[static_cast<size_t> (band)], false });
+                meters.push_back (
+                    { juce::String (PlateThumbnail::bandLabels[static_cast<size_t> (band)]).toStdString()
+                          + " " + name,
+                      at (left + juce::roundToInt (width * fraction / 2.0f), middle),
+                      at (left + juce::roundToInt (width * 0.8f), middle),
+                      at (left + juce::roundToInt (width * fraction / 2.0f), middle - 3),
+                      theme.bandAccents[static_cast<size_t> (band)], false });
             }
         }
 
@@ -105,10 +106,10 @@ protected:
         {
             const auto track = PlateEditor::SidechainPanel::Feedback::barArea (bar) + strip.getPosition();
             const int x = track.getX() + juce::roundToInt (track.getWidth() * fraction / 2.0f);
-            meters.push_back ({ bar == 0 ? "WHOOP" : "WATER", at (x, track.getCentreY()),
-                                at (track.getX() + juce::roundToInt (track.getWidth() * 0.8f),
-                                    track.getCentreY()),
-                                at (x, track.getY() - 3), theme.accent, false });
+            meters.push_back (
+                { bar == 0 ? "WHOOP" : "WATER", at (x, track.getCentreY()),
+                  at (track.getX() + juce::roundToInt (track.getWidth() * 0.8f), track.getCentreY()),
+                  at (x, track.getY() - 3), theme.accent, false });
         }
 
         // The level meters: a frame from 23 px in, the bar inside it one pixel clear of the frame.
@@ -148,9 +149,9 @@ TEST_F (MeterReadingTest, APartFullMeterReadsTheRightWayRoundInEverySkin)
             const double hue = hueDistance (m.fill, m.skinColour);
             table << std::setw (14) << theme.id.toStdString() << std::setw (22) << m.name << "  fill/track "
                   << fillTrack << "  fill/card " << fillCard << "  track/card " << trackCard << "  hue off "
-                  << std::setprecision (0) << hue << " sat " << std::setprecision (2) << m.fill.getSaturation()
-                  << "  fill " << m.fill.toDisplayString (false) << " track " << m.track.toDisplayString (false)
-                  << " card " << m.card.toDisplayString (false) << "\n";
+                  << std::setprecision (0) << hue << " sat " << std::setprecision (2)
+                  << m.fill.getSaturation() << "  fill " << m.fill.toDisplayString (false) << " track "
+                  << m.track.toDisplayString (false) << " card " << m.card.toDisplayString (false) << "\n";
 
             const auto where = theme.id.toStdString() + ": " + m.name;
             EXPECT_GE (fillTrack, 3.0) << where << ", fill against the empty track";
