@@ -139,6 +139,20 @@ PlateThumbnail::PlateThumbnail (juce::AudioProcessorValueTreeState& state, int b
 
 PlateThumbnail::~PlateThumbnail() = default;
 
+void PlateThumbnail::releaseKeyboardFocus()
+{
+    // Where the framework puts the keyboard that a hidden or disabled widget held: to the parent (the
+    // window's canvas, which acts on no key), else to nobody.
+    if (!hasKeyboardFocus (true))
+        return;
+
+    if (auto* parent = getParentComponent())
+        parent->grabKeyboardFocus();
+
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
+}
+
 juce::String PlateThumbnail::label() const
 {
     return bandLabels[static_cast<size_t> (band)];
@@ -175,6 +189,18 @@ void PlateThumbnail::setActive (bool shouldBeActive)
     setInterceptsMouseClicks (active, active);
     setWantsKeyboardFocus (active);
     setMouseCursor (active ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+
+    // The metal box and the buttons would otherwise go on taking the keyboard, and their keys changing a band
+    // that does not sound (a solo set there silences the others once the plate count comes back up). They
+    // keep their look: a solo on a switched-off band still shows.
+    for (auto* control : std::initializer_list<juce::Component*> { &materialBox, &muteButton, &soloButton })
+        control->setWantsKeyboardFocus (active);
+
+    if (!active)
+    {
+        materialBox.hidePopup();
+        releaseKeyboardFocus();
+    }
 
     if (active)
     {

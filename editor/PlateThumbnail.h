@@ -63,6 +63,7 @@ public:
     void resized() override;
 
 private:
+    void releaseKeyboardFocus();
     void updateCachedDrawing (juce::Rectangle<float> plate);
     void drawMiniMeter (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& label,
                         float value);

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace brevaro
 {
@@ -18,6 +20,7 @@ namespace
 
 // X keysyms.
 constexpr unsigned long rightKey = 0xff53, leftKey = 0xff51, upKey = 0xff52, downKey = 0xff54;
+constexpr unsigned long tabKey = 0xff09, shiftKey = 0xffe1, returnKey = 0xff0d, spaceKey = 0x20;
 
 class KeyboardFocusTest : public test::EditorFixture
 {
@@ -67,6 +70,49 @@ protected:
         // The keys have been handled once a motion the X server sent after them has arrived.
         ASSERT_TRUE (test::waitForTheWindowSystem (*editor));
         test::pumpMessages();
+    }
+
+    /** Chooses the plate count with the "PLATES" buttons, as a user does. */
+    void choosePlates (int count)
+    {
+        auto& button = access().plateCountSelector()->getButton (count - 1);
+        input.click (button.getScreenBounds().getCentre());
+        ASSERT_TRUE (test::dispatchUntil ([this, count] { return access().activePlateCount() == count; }));
+    }
+
+    /** The widgets Tab (or Shift-Tab) hands the keyboard to, one key at a time, from where it is until it
+        reaches `last` (or gives up after 60 keys). */
+    std::vector<juce::Component*> walk (bool backwards, juce::Component& last)
+    {
+        std::vector<juce::Component*> visited;
+        for (int i = 0; i < 60; ++i)
+        {
+            auto* before = juce::Component::getCurrentlyFocusedComponent();
+            if (backwards)
+                input.typeKeyHolding (shiftKey, tabKey);
+            else
+                input.typeKey (tabKey);
+            test::dispatchUntil (
+                [before] { return juce::Component::getCurrentlyFocusedComponent() != before; }, 2000);
+
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            visited.push_back (focused);
+            if (focused == &last || focused == nullptr)
+                break;
+        }
+        return visited;
+    }
+
+    /** The parameters of a card's own controls: its metal, mute and solo. */
+    std::map<juce::String, float> cardParameters (int band)
+    {
+        std::map<juce::String, float> values;
+        for (const char* suffix : { "Material", "Mute", "Solo" })
+        {
+            const auto id = "band" + juce::String (band + 1) + suffix;
+            values[id] = processor.apvts.getRawParameterValue (id)->load();
+        }
+        return values;
     }
 
     test::FakeUserInput input;
@@ -163,6 +209,132 @@ TEST_F (KeyboardFocusTest, ThePresetListTheUserTabbedToStillStepsThroughTheProgr
     input.typeKey (downKey);
     EXPECT_TRUE (test::dispatchUntil ([this] { return processor.programSelected.load(); }))
         << "the user's own choice of the list loads programs";
+}
+
+TEST_F (KeyboardFocusTest, TabAndShiftTabPassTheControlsOfSwitchedOffCardsByUntilTheyComeBackOn)
+{
+    const auto insideCard = [this] (juce::Component* c, int band)
+    { return c != nullptr && access().thumbnail (band)->isParentOf (c); };
+
+    struct Case
+    {
+        int plates;
+        std::vector<int> reachableCards, unreachableCards;
+    };
+
+    // With two plates, then back to four.
+    const Case cases[] = { { 2, { 0, 1 }, { 2, 3 } }, { 4, { 0, 1, 2, 3 }, {} } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.plates) + " plates");
+        choosePlates (c.plates);
+        if (HasFatalFailure())
+            return;
+
+        // From the window's canvas forward to the first divider, below the cards; then back to the "PLATES"
+        // buttons above them.
+        access().canvas().grabKeyboardFocus();
+        auto& firstDivider = *access().divider (0);
+        auto& lastPlatesButton = access().plateCountSelector()->getButton (3);
+        auto visited = walk (false, firstDivider);
+        ASSERT_EQ (visited.back(), &firstDivider) << "Tab reaches the divider below the cards";
+        const auto back = walk (true, lastPlatesButton);
+        ASSERT_EQ (back.back(), &lastPlatesButton) << "Shift-Tab reaches the buttons above the cards";
+        visited.insert (visited.end(), back.begin(), back.end());
+
+        for (const int band : c.unreachableCards)
+            for (auto* focused : visited)
+                EXPECT_FALSE (focused == access().thumbnail (band) || insideCard (focused, band))
+                    << "card " << band << " is off, yet the keyboard went to "
+                    << (focused->getTitle().isNotEmpty() ? focused->getTitle() : focused->getName());
+
+        for (const int band : c.reachableCards)
+        {
+            auto& card = *access().thumbnail (band);
+            for (juce::Component* control : { static_cast<juce::Component*> (&card),
+                                              static_cast<juce::Component*> (&card.getMaterialBox()),
+                                              static_cast<juce::Component*> (&card.getMuteButton()),
+                                              static_cast<juce::Component*> (&card.getSoloButton()) })
+                EXPECT_EQ (std::count (visited.begin(), visited.end(), control), 2)
+                    << "card " << band << ": " << control->getTitle() << " once each way";
+        }
+    }
+}
+
+TEST_F (KeyboardFocusTest, KeysOnTheControlsOfACardSwitchedOffUnderThemChangeNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Component&(PlateThumbnail&)> control;
+        std::vector<unsigned long> keys;
+    };
+
+    const Case cases[] = {
+        { "the metal box",
+          [] (PlateThumbnail& card) -> juce::Component& { return card.getMaterialBox(); },
+          { downKey, downKey, upKey, returnKey, spaceKey } },
+        { "S",
+          [] (PlateThumbnail& card) -> juce::Component& { return card.getSoloButton(); },
+          { returnKey, spaceKey, downKey } },
+        { "M",
+          [] (PlateThumbnail& card) -> juce::Component& { return card.getMuteButton(); },
+          { spaceKey, returnKey, upKey } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+        SetUp();
+        if (IsSkipped())
+            return;
+
+        // The keyboard on the HIGH card's control with four plates; then two plates chosen with the mouse.
+        choosePlates (4);
+        if (HasFatalFailure())
+            return;
+        auto& card = *access().thumbnail (3);
+        auto& control = c.control (card);
+        control.grabKeyboardFocus();
+        ASSERT_TRUE (test::dispatchUntil ([&control] { return control.hasKeyboardFocus (false); }));
+        choosePlates (2);
+        if (HasFatalFailure())
+            return;
+
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_FALSE (focused != nullptr && card.isParentOf (focused)) << "the keyboard left the card";
+        EXPECT_EQ (focused, &access().canvas()) << "and rests where keys change nothing";
+
+        const auto before = parameterValues();
+        const auto cardBefore = cardParameters (3);
+        for (const auto key : c.keys)
+            input.typeKey (key);
+        test::pumpMessages();
+
+        EXPECT_EQ (cardParameters (3), cardBefore);
+        EXPECT_EQ (parameterValues(), before);
+    }
+}
+
+TEST_F (KeyboardFocusTest, AMetalListOpenFromTheKeyboardClosesWhenTheHostSwitchesItsCardOff)
+{
+    auto& box = access().thumbnail (3)->getMaterialBox();
+    box.grabKeyboardFocus();
+    ASSERT_TRUE (test::dispatchUntil ([&box] { return box.hasKeyboardFocus (false); }));
+    input.typeKey (returnKey);
+    ASSERT_TRUE (test::dispatchUntil ([&box] { return box.isPopupActive(); })) << "Return opens the list";
+
+    setPlain ("plates", 1.0f); // two plates, as the host's automation sets them
+    ASSERT_TRUE (test::dispatchUntil ([this] { return access().activePlateCount() == 2; }));
+    EXPECT_FALSE (box.isPopupActive());
+
+    const auto before = cardParameters (3);
+    for (const auto key : { downKey, downKey, returnKey })
+        input.typeKey (key);
+    test::pumpMessages();
+    EXPECT_EQ (cardParameters (3), before);
 }
 
 } // namespace

@@ -99,6 +99,18 @@ public:
         flush();
     }
 
+    /** The same with the key of `heldKeysym` (0xffe1 left Shift) held down around it. */
+    void typeKeyHolding (unsigned long heldKeysym, unsigned long keysym)
+    {
+        const unsigned held = keysymToKeycode (display, heldKeysym);
+        const unsigned code = keysymToKeycode (display, keysym);
+        key (display, held, 1, 0);
+        key (display, code, 1, 0);
+        key (display, code, 0, 0);
+        key (display, held, 0, 0);
+        flush();
+    }
+
 private:
     void flush()
     {
