@@ -297,6 +297,20 @@ TEST_F (BandsFixture, HiddenCrossoversFollowWhereAnEditEndsMeasuredFromWhereItBe
             d.mouseUp (test::mouseEventAt (d, x, 10, { 36, 10 }, 1, true));
         };
     };
+    const auto dragAcrossAPlateChange
+        = [this] (std::vector<float> before, int plates, std::vector<float> after)
+    {
+        return [this, before, plates, after] (Divider& d)
+        {
+            d.mouseDown (test::mouseEventAt (d, 36, 10, { 36, 10 }));
+            for (const float dx : before)
+                d.mouseDrag (test::mouseEventAt (d, 36 + dx, 10, { 36, 10 }, 1, true));
+            setPlates (plates);
+            for (const float dx : after)
+                d.mouseDrag (test::mouseEventAt (d, 36 + dx, 10, { 36, 10 }, 1, true));
+            d.mouseUp (test::mouseEventAt (d, 36 + after.back(), 10, { 36, 10 }, 1, true));
+        };
+    };
     const auto arrows = [] (int right, int left)
     {
         return [right, left] (Divider& d)
@@ -369,28 +383,12 @@ TEST_F (BandsFixture, HiddenCrossoversFollowWhereAnEditEndsMeasuredFromWhereItBe
         { "a drag far right that the host shows four plates under, back to the press point",
           3,
           1,
-          [this] (Divider& d)
-          {
-              d.mouseDown (test::mouseEventAt (d, 36, 10, { 36, 10 }));
-              d.mouseDrag (test::mouseEventAt (d, 36 + 600, 10, { 36, 10 }, 1, true));
-              setPlates (4);
-              d.mouseDrag (test::mouseEventAt (d, 36 + 300, 10, { 36, 10 }, 1, true));
-              d.mouseDrag (test::mouseEventAt (d, 36, 10, { 36, 10 }, 1, true));
-              d.mouseUp (test::mouseEventAt (d, 36, 10, { 36, 10 }, 1, true));
-          },
+          dragAcrossAPlateChange ({ 600 }, 4, { 300, 0 }),
           { 250, 1000, 4000 } },
         { "a drag of the middle one that the host hides the top one under, back to the press point",
           4,
           1,
-          [this] (Divider& d)
-          {
-              d.mouseDown (test::mouseEventAt (d, 36, 10, { 36, 10 }));
-              d.mouseDrag (test::mouseEventAt (d, 36 + 72, 10, { 36, 10 }, 1, true));
-              setPlates (3);
-              d.mouseDrag (test::mouseEventAt (d, 36 + 600, 10, { 36, 10 }, 1, true));
-              d.mouseDrag (test::mouseEventAt (d, 36, 10, { 36, 10 }, 1, true));
-              d.mouseUp (test::mouseEventAt (d, 36, 10, { 36, 10 }, 1, true));
-          },
+          dragAcrossAPlateChange ({ 72 }, 3, { 600, 0 }),
           { 250, 1000, 4000 } },
         { "host automation far up and back (never rewrites a hidden crossover)",
           3,

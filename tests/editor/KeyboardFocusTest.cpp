@@ -72,6 +72,14 @@ protected:
         test::pumpMessages();
     }
 
+    /** A fresh window on the same settings, for the next case of a table; false when the test was skipped. */
+    bool reopen()
+    {
+        TearDown();
+        SetUp();
+        return !IsSkipped();
+    }
+
     /** Chooses the plate count with the "PLATES" buttons, as a user does. */
     void choosePlates (int count)
     {
@@ -164,10 +172,7 @@ TEST_F (KeyboardFocusTest, KeysAfterTheFocusedWidgetGoesAwayChangeNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        // A fresh window on the same settings for each case.
-        TearDown();
-        SetUp();
-        if (IsSkipped())
+        if (!reopen())
             return;
 
         c.takeTheFocusAway();
@@ -286,9 +291,7 @@ TEST_F (KeyboardFocusTest, KeysOnTheControlsOfACardSwitchedOffUnderThemChangeNot
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        TearDown();
-        SetUp();
-        if (IsSkipped())
+        if (!reopen())
             return;
 
         // The keyboard on the HIGH card's control with four plates; then two plates chosen with the mouse.
