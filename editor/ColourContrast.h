@@ -44,6 +44,10 @@ std::optional<juce::Colour> nearestShadeApartFromAll (std::initializer_list<juce
     them about a third of the ratio; asked for the 4.5:1 of text, their strokes still show 3:1. */
 inline constexpr double fineMarkContrast = 4.5;
 
+/** The contrast to ask of small text drawn in a face of one thin weight, which keeps less of its colour's
+    contrast than an emboldened letter does: the 7:1 asked of small text at the enhanced level. */
+inline constexpr double thinTextContrast = 7.0;
+
 /** The contrast to ask of a text button's "on" fill against its "off" fill: the framework draws both a little
     desaturated, which costs up to a tenth of the ratio; asked with this margin they still show 3:1. */
 inline constexpr double buttonFillContrast = 3.3;

@@ -30,10 +30,8 @@ void PlateEditor::LimitLed::paint (juce::Graphics& g)
     g.setColour (lit ? litColour : nearestContrastingShade (t.header, fineMarkContrast, t.outline));
     g.drawEllipse (1.5f, y0 + 0.5f, 7.0f, 7.0f, 1.0f);
 
-    // The word is small text in a face of one thin weight, which keeps less of its colour's contrast than a
-    // bold letter does: the dark word is dimmed only as far as the 7:1 asked of small text allows, and is
-    // never stronger than the lit word.
-    constexpr double thinTextContrast = 7.0;
+    // The word is thin small text: the dark word is dimmed only as far as that allows, and is never stronger
+    // than the lit word.
     g.setColour (
         lit ? t.backgroundText.withAlpha (0.9f)
             : pickContrastingColour (t.header, thinTextContrast, t.backgroundText.withAlpha (0.45f),

@@ -395,7 +395,11 @@ void PlateEditor::applyThemeColours()
     checkUpdatesButton.setColour (juce::TextButton::buttonColourId, t.surface);
     checkUpdatesButton.setColour (juce::TextButton::textColourOffId, t.text);
     updateStatusLabel.setColour (juce::Label::textColourId, t.backgroundTextDim);
-    hintLabel.setColour (juce::Label::textColourId, t.text.withAlpha (static_cast<juce::uint8> (199)));
+    // Thin small text: dimmed only where it keeps enough contrast to read.
+    hintLabel.setColour (juce::Label::textColourId,
+                         pickContrastingColour (t.surface, thinTextContrast,
+                                                t.text.withAlpha (static_cast<juce::uint8> (199)),
+                                                { t.text }));
     for (auto* label : { &bandPlatesLabel, &plateLabel, &focusedControlsLabel, &globalLabel })
         label->setColour (juce::Label::textColourId, t.text);
 

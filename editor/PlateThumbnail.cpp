@@ -446,7 +446,10 @@ void PlateThumbnail::paint (juce::Graphics& g)
             drawBoldText (g, badgeFont, "LINKED", { 105, 4, 36, 16 }, juce::Justification::centredLeft);
         }
 
-        g.setColour (theme.textStrong.withAlpha (static_cast<juce::uint8> (184)));
+        // Thin small text, squeezed: dimmed only where it keeps enough contrast to read.
+        g.setColour (pickContrastingColour (theme.surface, thinTextContrast,
+                                            theme.textStrong.withAlpha (static_cast<juce::uint8> (184)),
+                                            { theme.textStrong }));
         g.setFont (themeFont (*this, 9.5f));
         g.drawFittedText (rangeText, { 143, 4, getWidth() - 151, 16 }, juce::Justification::centredRight, 1,
                           0.92f);

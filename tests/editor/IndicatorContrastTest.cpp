@@ -295,6 +295,76 @@ protected:
         return readings;
     }
 
+    /** The readings of the words that name a control or a part of the window, in a window with LINK PLATES on
+        and four plates. */
+    Readings readNames (const Shot& shot)
+    {
+        Readings readings;
+        for (auto* meter : { access().inputMeter(), access().outputMeter() })
+        {
+            const auto area = areaOf (*meter);
+            readings.add (meter->getTitle().toStdString() + "'s name",
+                          shot.mark (area.withWidth (23), shot.at ({ area.getX() - 3, area.getY() + 2 })));
+        }
+
+        for (int band = 0; band < 4; ++band)
+        {
+            const auto card = access().thumbnailBounds (band);
+            const auto card0 = card.getPosition();
+            const auto surface = shot.at ({ card.getX() + 4, card.getY() + 30 });
+            const auto name
+                = juce::String (PlateThumbnail::bandLabels[static_cast<size_t> (band)]).toStdString();
+            readings.add (name + " card's name",
+                          shot.mark (juce::Rectangle<int> (17, 4, 46, 16) + card0, surface));
+            if (band == 0)
+                readings.add ("EDITING badge",
+                              shot.mark (juce::Rectangle<int> (65, 4, 38, 16) + card0, surface));
+            readings.add (name + " LINKED badge",
+                          shot.mark (juce::Rectangle<int> (105, 4, 36, 16) + card0, surface));
+            readings.add (
+                name + " frequency range",
+                shot.mark (juce::Rectangle<int> (143, 4, card.getWidth() - 151, 16) + card0, surface));
+            readings.add (name + " DEC", shot.mark (juce::Rectangle<int> (8, 77, 25, 9) + card0, surface));
+            readings.add (name + " LVL", shot.mark (juce::Rectangle<int> (8, 87, 25, 9) + card0, surface));
+        }
+
+        const auto selector = areaOf (*access().plateCountSelector());
+        readings.add (
+            "PLATES",
+            shot.mark (selector.withWidth (30), shot.at ({ selector.getX() - 2, selector.getY() + 2 })));
+
+        const auto strip = areaOf (access().sidechainPanel()->feedback);
+        const auto panel = shot.at ({ strip.getX() + 2, strip.getY() + 1 });
+        for (auto [x, width, name] : { std::tuple { 0, 100, "SC PUMP" }, std::tuple { 108, 52, "WHOOP" },
+                                       std::tuple { 328, 52, "WATER" } })
+            readings.add (name,
+                          shot.mark (juce::Rectangle<int> (x, 0, width, 28) + strip.getPosition(), panel));
+
+        for (auto* label :
+             { &access().bandPlatesLabel(), &access().plateLabel(), &access().focusedControlsLabel(),
+               &access().globalLabel(), &access().hintLabel() })
+        {
+            const auto area = areaOf (*label);
+            readings.add (label->getText().toStdString(),
+                          shot.mark (area, shot.at ({ area.getRight() - 1, area.getY() })));
+        }
+        for (int k = 0; k < 9; ++k)
+        {
+            auto& knob = *access().globalKnob (k);
+            const auto caption = areaOf (knob).withHeight (15);
+            readings.add (knob.slider.getTitle().toStdString() + " knob's caption",
+                          shot.mark (caption, shot.at ({ caption.getX() + 1, caption.getY() + 1 })));
+        }
+        for (auto* button :
+             { &access().checkUpdatesButton(), &access().helpButton(), &access().applyMetalButton() })
+        {
+            const auto area = areaOf (*button);
+            readings.add (button->getButtonText().toStdString() + " button's text",
+                          shot.mark (area.reduced (4), shot.at ({ area.getX() + 4, area.getY() + 3 })));
+        }
+        return readings;
+    }
+
     /** The plate view's lettered handles: each letter against its handle's fill. */
     void addHandleLetters (const Shot& shot, Readings& readings)
     {
@@ -351,6 +421,19 @@ TEST_F (IndicatorContrastTest, EveryStateIndicatorReadsAtLeastThreeToOneInEveryS
         for (auto& reading : readPeaks (peaks))
             readings.push_back (reading);
         for (const auto& reading : readings)
+            EXPECT_GE (reading.ratio, 3.0) << theme.id << ": " << reading.what;
+    }
+}
+
+TEST_F (IndicatorContrastTest, EveryNameOfAControlReadsAtLeastThreeToOneInEverySkin)
+{
+    access().linkToggle().setToggleState (true, juce::sendNotificationSync);
+    setParameter (processor, "plates", 3.0f);
+    for (const auto& theme : kovo_ui::themes())
+    {
+        access().setTheme (theme.id);
+        const Shot shot { editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f) };
+        for (const auto& reading : readNames (shot))
             EXPECT_GE (reading.ratio, 3.0) << theme.id << ": " << reading.what;
     }
 }
