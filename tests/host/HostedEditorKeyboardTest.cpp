@@ -1,5 +1,6 @@
 // The plug-in's window inside a host, driven by the X server's own input: a click on a crossover divider must
-// give the plug-in the keyboard, so that arrow keys step the crossover and a typed frequency is taken. A
+// give the plug-in the keyboard, so that arrow keys step the crossover and a typed frequency is taken, and
+// Shift-Tab from there passes the controls of the cards the plate count switched off. A
 // Linux VST3 host embeds the plug-in's X window in its own and forwards no keys to it: the plug-in only hears
 // the keys it took the X input focus for.
 
@@ -15,6 +16,7 @@ namespace
 // X keysyms.
 constexpr unsigned long rightKey = 0xff53, leftKey = 0xff51, returnKey = 0xff0d, escapeKey = 0xff1b;
 constexpr unsigned long digitOne = 0x31, period = 0x2e, digitFive = 0x35, letterK = 0x6b;
+constexpr unsigned long tabKey = 0xff09, shiftKey = 0xffe1, downKey = 0xff54;
 
 class HostedEditorKeyboard : public brevaro::test::HostedWindowTest
 {
@@ -69,6 +71,37 @@ TEST_F (HostedEditorKeyboard, AClickedDividerTakesArrowKeysAndATypedFrequency)
 
         instance->editorBeingDeleted (view.get());
     }
+}
+
+TEST_F (HostedEditorKeyboard, ShiftTabFromADividerSkipsTheControlsOfSwitchedOffCards)
+{
+    auto* plates = brevaro::test::findParameter (*instance, "Plates");
+    ASSERT_NE (plates, nullptr);
+    plates->setValueNotifyingHost (plates->getValueForText ("2"));
+    const auto metal = [this] (int band)
+    { return brevaro::test::savedParameters (*instance)["band" + juce::String (band + 1) + "Material"]; };
+
+    const auto view = openWindow (1000);
+    ASSERT_NE (view, nullptr);
+    ASSERT_EQ (view->getWidth(), 1000);
+
+    // The first divider, below the cards, takes the keyboard; one Shift-Tab goes back to the metal box of the
+    // last card that sounds, LO-MID, past the two cards that are off, and Down steps its metal.
+    const auto crossover = [this] { return brevaro::test::savedParameters (*instance)["xover1"]; };
+    input.click (view->getScreenPosition() + juce::Point<int> (258, 184));
+    input.typeKey (rightKey);
+    ASSERT_TRUE (brevaro::test::dispatchUntil ([&crossover] { return crossover() > 251.0; }, 10000))
+        << "the divider took the keyboard";
+    input.typeKey (leftKey);
+    ASSERT_TRUE (brevaro::test::dispatchUntil ([&crossover] { return crossover() < 250.01; }, 10000));
+    input.typeKeyHolding (shiftKey, tabKey);
+    input.typeKey (downKey);
+    EXPECT_TRUE (brevaro::test::dispatchUntil ([&metal] { return metal (1) == 1.0; }, 10000))
+        << "the keyboard reached the LO-MID card's metal box";
+    EXPECT_EQ (metal (2), 0.0);
+    EXPECT_EQ (metal (3), 0.0) << "the HIGH card is off";
+
+    instance->editorBeingDeleted (view.get());
 }
 
 } // namespace
