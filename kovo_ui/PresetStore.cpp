@@ -181,6 +181,24 @@ juce::File PresetStore::setTwinAside (const juce::File& twin)
     return {};
 }
 
+bool PresetStore::removeFromList (const juce::File& file, const std::function<bool()>& moveOrDelete) const
+{
+    // The name must leave the list, which an older preset of that name would otherwise come back into.
+    const auto twin = findHiddenTwin (file);
+    const auto twinAside = twin == juce::File() ? juce::File() : setTwinAside (twin);
+
+    if (twin != juce::File() && twinAside == juce::File())
+        return false;
+
+    if (moveOrDelete())
+        return true;
+
+    if (twinAside != juce::File())
+        twinAside.moveFileTo (twin);
+
+    return false;
+}
+
 juce::File PresetStore::getPresetFile (const juce::String& name) const
 {
     const auto clean = sanitiseName (name);
@@ -363,21 +381,13 @@ juce::Result PresetStore::renamePreset (const juce::String& oldName, const juce:
     if (newFile != oldFile && newFile.exists())
         return juce::Result::fail (alreadyExistsMessage (clean));
 
-    // The old name must leave the list, which an older preset of that name would otherwise come back into.
-    const auto twin = findHiddenTwin (oldFile);
-    const auto twinAside = twin == juce::File() ? juce::File() : setTwinAside (twin);
-
-    if (twin != juce::File() && twinAside == juce::File())
-        return juce::Result::fail ("Could not rename the preset.");
-
     // A preset of the older folder moves into the preset folder, which may not exist yet.
-    if (newFile.getParentDirectory().createDirectory().failed() || !oldFile.moveFileTo (newFile))
-    {
-        if (twinAside != juce::File())
-            twinAside.moveFileTo (twin);
-
+    if (!removeFromList (oldFile,
+                         [&oldFile, &newFile] {
+                             return newFile.getParentDirectory().createDirectory().wasOk()
+                                 && oldFile.moveFileTo (newFile);
+                         }))
         return juce::Result::fail ("Could not rename the preset.");
-    }
 
     // The name stored inside follows the file; the preset is already renamed if this fails.
     if (newFile.getSize() <= maxFileSize)
@@ -403,20 +413,8 @@ juce::Result PresetStore::deletePreset (const juce::String& name)
     if (!file.existsAsFile())
         return juce::Result::fail ("That preset no longer exists.");
 
-    // The name must leave the list, which an older preset of that name would otherwise come back into.
-    const auto twin = findHiddenTwin (file);
-    const auto twinAside = twin == juce::File() ? juce::File() : setTwinAside (twin);
-
-    if (twin != juce::File() && twinAside == juce::File())
+    if (!removeFromList (file, [&file] { return file.deleteFile(); }))
         return juce::Result::fail ("Could not delete the preset.");
-
-    if (!file.deleteFile())
-    {
-        if (twinAside != juce::File())
-            twinAside.moveFileTo (twin);
-
-        return juce::Result::fail ("Could not delete the preset.");
-    }
 
     return juce::Result::ok();
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace kovo_ui
 {
 
@@ -77,6 +79,10 @@ private:
         numbered name if one of its name is there already. Returns where it went, or the empty file when it
         could not be moved. */
     static juce::File setTwinAside (const juce::File& twin);
+
+    /** Moves or deletes a listed preset file so that its name leaves the list: a hidden twin is set aside
+        first, and put back when the move or deletion fails. False when either fails. */
+    bool removeFromList (const juce::File& file, const std::function<bool()>& moveOrDelete) const;
 
     juce::AudioProcessor* processor;
     juce::String productName;
