@@ -5,10 +5,12 @@
 
 #include "editor/PlateEditor.h"
 #include "support/juce/DesktopTestSupport.h"
+#include "support/juce/FakeUserInput.h"
 #include "support/juce/ScopedUserFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace brevaro
@@ -133,6 +135,48 @@ inline juce::ComboBox* presetList (kovo_ui::PresetBar& bar)
     return nullptr;
 }
 
+/** A visible menu item with this text on the desktop, or nothing. */
+inline juce::Component* findMenuItem (const juce::String& text)
+{
+    std::function<juce::Component*(juce::Component&)> search
+        = [&] (juce::Component& component) -> juce::Component*
+    {
+        if (component.isShowing() && juce::String (typeid (component).name()).contains ("ItemComponent"))
+            if (auto* handler = component.getAccessibilityHandler())
+                if (handler->getTitle() == text)
+                    return &component;
+
+        for (auto* child : component.getChildren())
+            if (auto* found = search (*child))
+                return found;
+        return nullptr;
+    };
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* found = search (*desktop.getComponent (i)))
+            return found;
+    return nullptr;
+}
+
+/** Clicks the item of a menu that is opening or open with the X server's mouse, and waits for the menu to
+    close; false when the item never shows or the menu stays. */
+inline bool clickMenuItem (FakeUserInput& input, const juce::String& item)
+{
+    juce::Component* target = nullptr;
+    if (!dispatchUntil ([&] { return (target = findMenuItem (item)) != nullptr; }))
+        return false;
+    input.moveTo (target->getScreenBounds().getCentre());
+
+    // As a user would, click only once the item is lit under the pointer, and not within the first quarter
+    // second of its menu, which takes no release that early.
+    if (!dispatchUntil ([&] { return target->getAccessibilityHandler()->hasFocus (false); }))
+        return false;
+    dispatchUntil ([] { return false; }, 300);
+    input.click (target->getScreenBounds().getCentre());
+    return dispatchUntil ([&] { return findMenuItem (item) == nullptr; });
+}
+
 /** How far apart two colours are: the largest difference of their red, green, blue and alpha bytes. */
 inline int colourDistance (juce::Colour a, juce::Colour b)
 {
@@ -181,8 +225,8 @@ public:
         window.addAndMakeVisible (component);
     }
 
-    /** Shows the window at the desktop's top left at the given size, and returns once the framework has handled
-        the X server's showing it (what it paints from then on is what it is asked to paint). */
+    /** Shows the window at the desktop's top left at the given size, and returns once the framework has
+       handled the X server's showing it (what it paints from then on is what it is asked to paint). */
     void show (int width, int height)
     {
         ignoreXErrors();

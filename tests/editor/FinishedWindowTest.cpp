@@ -39,30 +39,6 @@ std::unique_ptr<test::RealTimePlayer> playBurstsAndPulses (BrevaroProcessor& pro
         });
 }
 
-/** A visible menu item with this text on the desktop, or nothing. */
-juce::Component* findMenuItem (const juce::String& text)
-{
-    std::function<juce::Component*(juce::Component&)> search
-        = [&] (juce::Component& component) -> juce::Component*
-    {
-        if (component.isShowing() && juce::String (typeid (component).name()).contains ("ItemComponent"))
-            if (auto* handler = component.getAccessibilityHandler())
-                if (handler->getTitle() == text)
-                    return &component;
-
-        for (auto* child : component.getChildren())
-            if (auto* found = search (*child))
-                return found;
-        return nullptr;
-    };
-
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* found = search (*desktop.getComponent (i)))
-            return found;
-    return nullptr;
-}
-
 juce::CallOutBox* findAboutBox (juce::Component& editor)
 {
     for (auto* child : editor.getChildren())
@@ -119,23 +95,12 @@ protected:
         if (submenu.isNotEmpty())
         {
             juce::Component* parent = nullptr;
-            if (!test::dispatchUntil ([&] { return (parent = findMenuItem (submenu)) != nullptr; }))
+            if (!test::dispatchUntil ([&] { return (parent = test::findMenuItem (submenu)) != nullptr; }))
                 return false;
             input.click (centreOf (*parent));
         }
 
-        juce::Component* target = nullptr;
-        if (!test::dispatchUntil ([&] { return (target = findMenuItem (item)) != nullptr; }))
-            return false;
-        input.moveTo (centreOf (*target));
-
-        // As a user would, click only once the item is lit under the pointer, and not within the first
-        // quarter second of its menu, which takes no release that early.
-        if (!test::dispatchUntil ([&] { return target->getAccessibilityHandler()->hasFocus (false); }))
-            return false;
-        settle (300);
-        input.click (centreOf (*target));
-        return test::dispatchUntil ([&] { return findMenuItem (item) == nullptr; });
+        return test::clickMenuItem (input, item);
     }
 
     FakeUserInput input;
@@ -200,9 +165,9 @@ TEST_F (FinishedWindowTest, AScriptedSessionLandsEveryChangeInTheState)
 
     // A menu opened and closed without a choice changes nothing.
     input.click (onScreen ({ 500.0f, 476.0f }), 3);
-    ASSERT_TRUE (test::dispatchUntil ([] { return findMenuItem ("150%") != nullptr; }));
+    ASSERT_TRUE (test::dispatchUntil ([] { return test::findMenuItem ("150%") != nullptr; }));
     input.click (onScreen ({ 900.0f, 760.0f }));
-    EXPECT_TRUE (test::dispatchUntil ([] { return findMenuItem ("150%") == nullptr; }));
+    EXPECT_TRUE (test::dispatchUntil ([] { return test::findMenuItem ("150%") == nullptr; }));
     EXPECT_EQ (editor->getWidth(), 1500);
 
     // The window closes in the middle of a drag; the rest of the drag reaches no one.

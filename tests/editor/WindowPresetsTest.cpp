@@ -137,6 +137,39 @@ TEST_F (WindowPresetsTest, AProgramTheHostChoosesReplacesASavedPresetInTheBar)
     EXPECT_EQ (shown(), "Default Plate");
 }
 
+TEST_F (WindowPresetsTest, PickingThePresetShownFromTheListLoadsItAgain)
+{
+    // With the X server's own mouse, as a user goes back to a preset after editing it.
+    test::FakeUserInput input;
+    if (const auto* why = test::whyNoFakeUserInput (input))
+        GTEST_SKIP() << why;
+
+    openEditor();
+    showOnDesktop();
+    editor->setTopLeftPosition (0, 0);
+    setPlain ("mix", 0.3f);
+    ASSERT_TRUE (access().presetStore().savePreset ("wide", false).wasOk());
+
+    const auto pick = [this, &input] (const juce::String& entry)
+    {
+        input.click (presetList (*access().presetBar())->getScreenBounds().getCentre());
+        EXPECT_TRUE (test::clickMenuItem (input, entry)) << entry;
+    };
+
+    choose ("wide");
+    setPlain ("mix", 0.9f);
+    pick ("wide");
+    EXPECT_NEAR (plain ("mix"), 0.3f, 1.0e-4f) << "the saved preset is loaded again";
+    EXPECT_EQ (shown(), "wide");
+
+    pick ("Default Plate");
+    ASSERT_NEAR (plain ("mix"), 0.35f, 1.0e-4f);
+    setPlain ("mix", 0.9f);
+    pick ("Default Plate");
+    EXPECT_NEAR (plain ("mix"), 0.35f, 1.0e-4f) << "the factory program is applied again";
+    EXPECT_EQ (shown(), "Default Plate");
+}
+
 TEST_F (WindowPresetsTest, AReopenedWindowShowsThePresetInEffectUntilSomethingElseIsLoaded)
 {
     // "wide" is saved while "Default Plate" is the program selected, so its state carries that program.
