@@ -190,6 +190,7 @@ TEST_F (WindowPresetsTest, AReopenedWindowShowsThePresetInEffectUntilSomethingEl
     choose ("wide");
     EXPECT_EQ (reopen(), "wide") << "the window shows what plays, as it did before it was closed";
     EXPECT_EQ (access().presetBar()->getCurrentPresetName(), "wide") << "Save, Rename and Delete act on it";
+    test::snapshot (*access().presetBar(), "preset-bar-reopened-on-a-saved-preset");
     EXPECT_EQ (reopen(), "wide");
 
     // Hosts see the program as before: the state's program and flag, and no preset name in the state.
