@@ -414,7 +414,7 @@ TEST (EngineModelRequests, ProcessingSetParametersAndMidiAllocateNothingIncludin
 
     bool handedOver = false;
     std::size_t allocations = 0, deallocations = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    const auto until = std::chrono::steady_clock::now() + hangGuard;
     for (int block = 0; block < 400 || (! handedOver && std::chrono::steady_clock::now() < until); ++block)
     {
         settings.geometry[0].pickLX = 0.3f + 0.001f * static_cast<float> (block % 50);

@@ -197,12 +197,18 @@ struct StressResult
     std::uint64_t published = 0, takes = 0, torn = 0, backwards = 0, lastSeen = 0;
 };
 
-/** One writer publishing as fast as it can for the given time while one reader takes as fast as it can. */
+// Takes the reader must have made before the writer stops: however the scheduler shares the cores out, the
+// two threads race for at least this many hand-overs.
+constexpr std::uint64_t leastTakes = 100;
+
+/** One writer publishing as fast as it can for the given time, and on until the reader has taken `leastTakes`
+    values, while one reader takes as fast as it can. */
 template <std::size_t words> StressResult runWriterAgainstReader(std::chrono::milliseconds duration)
 {
     TripleBuffer<StressValue<words>> buffer;
     std::atomic<bool> writerDone { false };
     std::atomic<std::uint64_t> lastPublished { 0 };
+    std::atomic<std::uint64_t> takes { 0 };
 
     std::thread writer(
         [&]
@@ -210,7 +216,7 @@ template <std::size_t words> StressResult runWriterAgainstReader(std::chrono::mi
             StressValue<words> v;
             const auto end = std::chrono::steady_clock::now() + duration;
             std::uint64_t sequence = 0;
-            while (std::chrono::steady_clock::now() < end)
+            while (std::chrono::steady_clock::now() < end || takes.load() < leastTakes)
             {
                 v.fill(++sequence);
                 buffer.publish(v);
@@ -226,6 +232,7 @@ template <std::size_t words> StressResult runWriterAgainstReader(std::chrono::mi
         if (!buffer.takeLatest(out))
             return;
         ++r.takes;
+        takes.store(r.takes);
         if (out.checksum != out.contentChecksum())
             ++r.torn;
         if (out.sequence < r.lastSeen)
@@ -248,7 +255,7 @@ void expectNoTornOrOlderValue(const StressResult& r)
 {
     EXPECT_EQ(r.torn, 0u);
     EXPECT_EQ(r.backwards, 0u);
-    EXPECT_GT(r.takes, 10u);
+    EXPECT_GE(r.takes, leastTakes);
     EXPECT_EQ(r.lastSeen, r.published);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/EngineSettings.h"
 #include "engine/PlateEngine.h"
+#include "support/plain/WaitUntil.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,9 +43,9 @@ inline StereoSignal processStereo (PlateEngine& engine, const std::vector<float>
     return out;
 }
 
-/** Runs silent control blocks until the builder's newest model has been handed over, or the deadline
-    passes (the builder thread answers within a few milliseconds on an idle machine). */
-inline bool processUntilHandOver (PlateEngine& engine, std::chrono::milliseconds deadline = std::chrono::seconds (20))
+/** Runs silent control blocks until the builder's newest model has been handed over, or the hang guard runs
+    out (the builder thread answers within a few milliseconds on an idle machine). */
+inline bool processUntilHandOver (PlateEngine& engine, std::chrono::milliseconds deadline = hangGuard)
 {
     std::vector<float> silence (PlateEngine::controlBlockSize, 0.0f);
     std::vector<float> outLeft (silence.size()), outRight (silence.size());
