@@ -105,7 +105,7 @@ TEST_F (HostedBands, ADividerDraggedFarAndBackLeavesTheHiddenCrossoverWhereItWas
     ASSERT_NE (view, nullptr);
     ASSERT_EQ (view->getWidth(), 1000);
     const auto origin = view->getScreenPosition();
-    const auto waitFor = [] (auto condition) { return brevaro::test::dispatchUntil (condition, 10000); };
+    const auto waitFor = [] (auto condition) { return brevaro::test::dispatchUntil (condition); };
 
     // The middle divider, the last one shown, pressed and dragged far right (it stops at 10 kHz, where the
     // hidden one above it reaches the top), then back to the press point and released.

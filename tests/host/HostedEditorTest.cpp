@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <iostream>
@@ -112,6 +113,17 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
     std::atomic<int> phase { closedAutomated };
     std::atomic<bool> running { true };
     PhaseCounts counts[numPhases];
+    std::array<std::atomic<std::size_t>, numPhases> blocksInPhase {};
+
+    // A phase lasts its time and, however little of the machine a loaded one gives the audio thread, until that
+    // thread has played enough blocks in it to be counted.
+    const auto runPhase = [&] (int milliseconds)
+    {
+        brevaro::test::pumpFor (milliseconds);
+        const int current = phase.load();
+        EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return blocksInPhase[current].load() > 10; }))
+            << phaseNames[current];
+    };
 
     std::thread audio (
         [&]
@@ -140,6 +152,7 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
 
                 auto& c = counts[current];
                 ++c.blocks;
+                ++blocksInPhase[current];
                 c.locks += locks;
                 c.pluginLocks += pluginLocks;
                 c.allocations += allocations;
@@ -151,7 +164,7 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
             }
         });
 
-    brevaro::test::pumpFor (600);
+    runPhase (600);
 
     std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
     ASSERT_NE (window, nullptr);
@@ -162,7 +175,7 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
     EXPECT_EQ (window->getHeight(), 782);
 
     phase = openAutomated;
-    brevaro::test::pumpFor (1000);
+    runPhase (1000);
 
     // The host resizes the window: the plug-in follows and keeps the zoom in its state.
     window->setSize (1250, 978);
@@ -171,14 +184,14 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
     EXPECT_EQ (window->getHeight(), 978);
 
     phase = openStill;
-    brevaro::test::pumpFor (600);
+    runPhase (600);
 
     phase = openAutomated;
     brevaro::test::pumpFor (300);
     instance->editorBeingDeleted (window.get());
     window.reset();
     phase = closedAgainAutomated;
-    brevaro::test::pumpFor (600);
+    runPhase (600);
 
     running = false;
     audio.join();

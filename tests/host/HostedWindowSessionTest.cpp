@@ -74,8 +74,7 @@ TEST_F (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheS
     const auto mixKnob = at (708, 540);
 
     input.drag (decayKnob, decayKnob - juce::Point<int> (0, 60));
-    brevaro::test::pumpFor (200);
-    EXPECT_GT (decay->getValue(), decayBefore);
+    EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return decay->getValue() > decayBefore; }));
 
     input.click (at (977, 22));
     brevaro::test::pumpFor (500);
@@ -93,9 +92,8 @@ TEST_F (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheS
     input.press();
     for (int step = 1; step <= 4; ++step)
         input.moveTo (mixKnobZoomed - juce::Point<int> (0, 12 * step));
-    brevaro::test::pumpFor (100);
+    EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return mix->getValue() > mixBefore; }));
     const float mixDuringDrag = mix->getValue();
-    EXPECT_GT (mixDuringDrag, mixBefore);
     instance->editorBeingDeleted (window.get());
     window.reset();
     input.moveTo (mixKnobZoomed - juce::Point<int> (0, 100));

@@ -44,26 +44,24 @@ EOF
 
 jackd --no-realtime --name "$server" -d dummy -r 48000 -p 256 > "$home/jackd.log" 2>&1 &
 jack=$!
-for _ in $(seq 100); do
-    jack_lsp > /dev/null 2>&1 && break
-    kill -0 "$jack" 2> /dev/null || break
+# However long a loaded machine takes: the server answers once it runs, or ends when it cannot.
+until jack_lsp > /dev/null 2>&1; do
+    if ! kill -0 "$jack" 2> /dev/null; then
+        echo "SKIP: no JACK server could start here:"
+        cat "$home/jackd.log"
+        exit "$skip"
+    fi
     sleep 0.1
 done
-if ! jack_lsp > /dev/null 2>&1; then
-    echo "SKIP: no JACK server could start here:"
-    cat "$home/jackd.log"
-    exit "$skip"
-fi
 
 "$app" > "$home/program.log" 2>&1 &
 program=$!
 
 # Every port but the dummy driver's own, once the program's four (stereo in and out) are there.
 ports=""
-for _ in $(seq 300); do
+while kill -0 "$program" 2> /dev/null; do
     ports="$(jack_lsp 2> /dev/null | grep -v '^system:' | sort)"
     [ "$(printf '%s\n' "$ports" | grep -c .)" -ge 4 ] && break
-    kill -0 "$program" 2> /dev/null || break
     sleep 0.1
 done
 

@@ -28,11 +28,10 @@ failures=0
 # once, when it starts: a stand-in keeps them alive for the whole test.
 "$tool" hold > "$home/hold.out" &
 holder=$!
-for _ in $(seq 50); do
-    grep -q ready "$home/hold.out" 2> /dev/null && break
+until grep -q ready "$home/hold.out" 2> /dev/null; do
+    kill -0 "$holder" 2> /dev/null || { echo "FAIL: no X display"; exit 1; }
     sleep 0.1
 done
-grep -q ready "$home/hold.out" || { echo "FAIL: no X display"; exit 1; }
 
 fail()
 {

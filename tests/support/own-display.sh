@@ -11,8 +11,8 @@ trap 'rm -f "$number_file"' EXIT
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" 2>/dev/null &
 server=$!
 
-for _ in $(seq 1 200); do
-    [ -s "$number_file" ] && break
+# However long a loaded machine takes: the server writes its number once it is ready, or ends.
+until [ -s "$number_file" ]; do
     if ! kill -0 "$server" 2>/dev/null; then
         echo "own-display: Xvfb did not start" >&2
         exit 1
