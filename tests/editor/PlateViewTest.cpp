@@ -719,11 +719,10 @@ TEST_F (ShownPlateViewTest, FramesAreDrawnWhenSomethingVisiblyMovedOnly)
 TEST_F (ShownPlateViewTest, AutomationFasterThanTheFrameRateDoesNotFreezeTheAnimation)
 {
     // Water changes every 5 ms, several times per animation frame, until six frames have come (about 200 ms
-    // on an idle machine; the bound only ends a frozen animation's wait, and leaves room for a loaded machine
-    // running instrumented builds, where each of those repaints is many times slower).
+    // on an idle machine; the hang guard only ends a frozen animation's wait).
     const float phaseBefore = view.getSheenPhase();
     const auto frames = [&] { return juce::roundToInt ((view.getSheenPhase() - phaseBefore) / 0.012f); };
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (test::hangGuard.count());
     float water = 0.1f;
     while (frames() < 6 && juce::Time::getMillisecondCounter() < end)
     {

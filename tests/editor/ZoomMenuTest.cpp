@@ -222,8 +222,7 @@ TEST_F (ZoomMenuTest, ClosingTheWindowWithTheMenuOpenClosesTheMenuAndIgnoresItsA
     ASSERT_NE (safeMenu.getComponent(), nullptr);
     EXPECT_FALSE (safeMenu->isVisible());
     EXPECT_NE (static_cast<const void*> (&safeMenu->getLookAndFeel()), lookAndFeel);
-    pumpMessages();
-    EXPECT_EQ (safeMenu.getComponent(), nullptr);
+    EXPECT_TRUE (dispatchUntil ([&] { return safeMenu.getComponent() == nullptr; }));
     EXPECT_TRUE (menuWindows().isEmpty());
     EXPECT_EQ (static_cast<double> (stateProperty ("editorZoom")), 1.0);
 }
