@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kovo_ui/BarColours.h"
+
 #include <initializer_list>
 #include <juce_graphics/juce_graphics.h>
 #include <optional>
@@ -19,20 +21,9 @@ juce::Colour pickContrastingColour (juce::Colour background, double minimumRatio
    from what it sits on. */
 juce::Colour nearestContrastingShade (juce::Colour background, double minimumRatio, juce::Colour preferred);
 
-/** The two colours of a bar that fills a track lying on a card. */
-struct BarColours
-{
-    juce::Colour fill;  ///< the filled part
-    juce::Colour track; ///< the empty part
-};
-
-/** A bar's colours for a skin: the fill is the nearest shade of `preferred` that stands `minimumRatio` apart
-   from both the track and the card around it, with the empty track nearer the card than the fill. Where no
-   shade of it can (a mid-dark track on a light card leaves room only for near-black), the track is toned
-   toward the card to a faint groove first, so that empty reads as empty and the bar's length carries the
-   value. */
-BarColours barColours (juce::Colour card, juce::Colour track, juce::Colour preferred,
-                       double minimumRatio = 3.0);
+// Bars and knobs choose their colours alike; the kit, which draws the knobs, holds the choice.
+using kovo_ui::BarColours;
+using kovo_ui::barColours;
 
 /** Like nearestContrastingShade, but the shade must stand `minimumRatio` apart from every one of `grounds`;
     empty when none of the shades does. For a mark that lies across two colours at once. */
