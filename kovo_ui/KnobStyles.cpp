@@ -2,6 +2,8 @@
 
 #include "kovo_ui/KovoLookAndFeel.h"
 
+#include "kovo_ui/BarColours.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,8 +79,12 @@ void KovoLookAndFeel::drawArcKnob (juce::Graphics& g, Point centre, float radius
     const float body = 0.68f * radius;
     const float arcWidth = std::max (0.14f * radius, 2.0f);
 
-    strokeArc (g, centre, 0.95f * radius, startAngle, endAngle, t.knobTrack, roundedStroke (arcWidth));
-    strokeArc (g, centre, 0.95f * radius, startAngle, angle, t.accent, roundedStroke (arcWidth));
+    // A value arc that the eye cannot tell from its track hides the value, as in a light skin whose accent
+    // and mid-grey track are equally light: the arc takes the nearest shade of the accent that stands out from
+    // both the track and the panel, and the track is toned toward the panel where no shade can.
+    const auto colours = barColours (t.surface, t.knobTrack, t.accent);
+    strokeArc (g, centre, 0.95f * radius, startAngle, endAngle, colours.track, roundedStroke (arcWidth));
+    strokeArc (g, centre, 0.95f * radius, startAngle, angle, colours.fill, roundedStroke (arcWidth));
 
     fillCircle (g, centre.translated (0.0f, 1.2f), body, black.withAlpha (0.25f));
     fillCircleWithGradient (g, centre, body,
@@ -111,7 +117,9 @@ void KovoLookAndFeel::drawCreamKnob (juce::Graphics& g, Point centre, float radi
 
     outlineCircle (g, centre, radius, t.knobTrack.withAlpha (0.9f), 1.0f);
 
-    strokeArc (g, centre, radius + 3.0f, startAngle, angle, t.accent, roundedStroke (2.2f));
+    // With no track, the panel is all the value arc has to stand out from.
+    strokeArc (g, centre, radius + 3.0f, startAngle, angle, barColours (t.surface, t.surface, t.accent).fill,
+               roundedStroke (2.2f));
 
     drawRadialLine (g, centre, 0.3f * radius, 0.86f * radius, angle, t.knobThumb, 2.6f);
 }
@@ -125,6 +133,12 @@ void KovoLookAndFeel::drawSegmentKnob (juce::Graphics& g, Point centre, float ra
     const juce::PathStrokeType glow (5.5f, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
     const juce::PathStrokeType segment (2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
 
+    // Lit segments stand out from the unlit ones and from the panel, unlit ones toned toward the panel where
+    // nothing else can, as a value arc does.
+    const auto unlitAsDrawn = t.knobTrack.withAlpha (0.7f);
+    const auto colours = barColours (t.surface, t.surface.overlaidWith (unlitAsDrawn), t.accent);
+    const auto unlit = colours.track == t.surface.overlaidWith (unlitAsDrawn) ? unlitAsDrawn : colours.track;
+
     for (int i = 0; i < numSegments; ++i)
     {
         const float from = startAngle + static_cast<float> (i) * step + gap;
@@ -132,12 +146,12 @@ void KovoLookAndFeel::drawSegmentKnob (juce::Graphics& g, Point centre, float ra
 
         if (angle >= (from + to) * 0.5f)
         {
-            strokeArc (g, centre, radius + 2.0f, from, to, t.accent.withAlpha (0.28f), glow);
-            strokeArc (g, centre, radius + 2.0f, from, to, t.accent, segment);
+            strokeArc (g, centre, radius + 2.0f, from, to, colours.fill.withAlpha (0.28f), glow);
+            strokeArc (g, centre, radius + 2.0f, from, to, colours.fill, segment);
         }
         else
         {
-            strokeArc (g, centre, radius + 2.0f, from, to, t.knobTrack.withAlpha (0.7f), segment);
+            strokeArc (g, centre, radius + 2.0f, from, to, unlit, segment);
         }
     }
 
@@ -149,6 +163,15 @@ void KovoLookAndFeel::drawSegmentKnob (juce::Graphics& g, Point centre, float ra
 void KovoLookAndFeel::drawBrassKnob (juce::Graphics& g, Point centre, float radius, float angle,
                                      float startAngle, float endAngle, const Theme& t)
 {
+    // The lit ticks and the arc carry the value: the scale's gold and the brightened accent are about as light
+    // as a brass panel, where the unlit black ticks are not, so on brass the value read backwards. Both take
+    // the nearest shade of the brightened accent that stands out from the panel and from the unlit ticks,
+    // which are toned toward the panel where nothing else can.
+    const auto unlitAsDrawn = black.withAlpha (0.5f);
+    const auto colours
+        = barColours (t.surface, t.surface.overlaidWith (unlitAsDrawn), t.accent.brighter (0.4f));
+    const auto unlit = colours.track == t.surface.overlaidWith (unlitAsDrawn) ? unlitAsDrawn : colours.track;
+
     constexpr int numTicks = 9;
     for (int i = 0; i < numTicks; ++i)
     {
@@ -157,12 +180,10 @@ void KovoLookAndFeel::drawBrassKnob (juce::Graphics& g, Point centre, float radi
         // The margin keeps the first tick lit at the minimum despite rounding in the angle.
         const bool lit = angle + 0.001f >= tickAngle;
         drawRadialLine (g, centre, 1.11f * radius, 1.11f * radius + length, tickAngle,
-                        lit ? juce::Colour (0xFFD7B963u).withAlpha (0.75f) : black.withAlpha (0.5f),
-                        lit ? 1.4f : 1.0f);
+                        lit ? colours.fill : unlit, lit ? 1.4f : 1.0f);
     }
 
-    strokeArc (g, centre, 1.09f * radius, startAngle, angle, t.accent.brighter (0.4f).withAlpha (0.8f),
-               roundedStroke (1.6f));
+    strokeArc (g, centre, 1.09f * radius, startAngle, angle, colours.fill, roundedStroke (1.6f));
 
     fillCircle (g, centre.translated (1.2f, 1.6f), 1.05f * radius, black.withAlpha (0.4f));
     fillCircle (g, centre.translated (0.0f, 1.6f), 1.045f * radius, juce::Colour (0xFF17100Au));

@@ -100,8 +100,10 @@ protected:
             return best;
         };
         return { mostInked (0.25f * fraction, 0.75f * fraction),
+                 // Where there is no track the empty part is the panel, read at the outer side of where the mark
+                 // would lie, clear of a brass knob's shadow.
                  mark.hasTrack ? mostInked (fraction + 0.25f, fraction + 0.5f)
-                               : at (middle, start + (fraction + 0.4f) * span),
+                               : at (middle + mark.halfWidth, start + (fraction + 0.4f) * span),
                  panel };
     }
 

@@ -1,3 +1,4 @@
+#include "kovo_ui/BarColours.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -91,25 +92,33 @@ juce::String litSegments (const juce::Image& image, const Theme& theme)
     for (int i = 0; i < 22; ++i)
     {
         const auto p = pixelAt (image, radius + 2.0f, startAngle + (static_cast<float> (i) + 0.5f) * step);
-        // Lit: the accent, opaque. Unlit: the track at alpha 0.7.
-        const bool isLit = p.getAlpha() > 240 && near (p, theme.accent);
-        const bool isUnlit = std::abs (p.getAlpha() - 178) < 8 && near (p, theme.knobTrack);
+        // Lit: the accent, or the shade of it that reads on the panel, opaque. Unlit: the track at alpha 0.7,
+        // or opaque toned toward the panel where the lit colour could not stand out from it.
+        const auto colours = kovo_ui::barColours (
+            theme.surface, theme.surface.overlaidWith (theme.knobTrack.withAlpha (0.7f)), theme.accent);
+        const bool isLit = p.getAlpha() > 240 && near (p, colours.fill);
+        const bool isUnlit = (std::abs (p.getAlpha() - 178) < 8 && near (p, theme.knobTrack))
+                          || (p.getAlpha() > 240 && near (p, colours.track));
         lit << (isLit ? "#" : (isUnlit ? "." : "?"));
     }
     return lit;
 }
 
 /** Which of the 9 ticks of a brass knob are lit, read a little past the tick's inner end. */
-juce::String litTicks (const juce::Image& image)
+juce::String litTicks (const juce::Image& image, const Theme& theme)
 {
+    // Lit: the brightened accent, or the shade of it that reads on the panel, opaque. Unlit: black at alpha
+    // 0.5, or opaque toned toward the panel where the lit colour could not stand out from it.
+    const auto colours = kovo_ui::barColours (
+        theme.surface, theme.surface.overlaidWith (juce::Colour (0x80000000u)), theme.accent.brighter (0.4f));
     juce::String lit;
     for (int i = 0; i < 9; ++i)
     {
         const auto p = pixelAt (image, 1.11f * radius + 2.0f,
                                 startAngle + (static_cast<float> (i) / 8.0f) * (endAngle - startAngle));
-        // Lit: gold FFD7B963 at alpha 0.75. Unlit: black at alpha 0.5.
-        const bool isLit = std::abs (p.getAlpha() - 191) < 10 && near (p, juce::Colour (0xFFD7B963u));
-        const bool isUnlit = std::abs (p.getAlpha() - 128) < 10 && near (p, juce::Colour (0xFF000000u));
+        const bool isLit = p.getAlpha() > 150 && near (p, colours.fill, 40);
+        const bool isUnlit = (std::abs (p.getAlpha() - 128) < 10 && near (p, juce::Colour (0xFF000000u)))
+                          || (p.getAlpha() > 150 && near (p, colours.track, 40));
         lit << (isLit ? "#" : (isUnlit ? "." : "?"));
     }
     return lit;
@@ -156,31 +165,59 @@ TEST (KnobStyles, BrassTickScaleLightsTheFirstTickAtTheMinimum)
     {
         const auto brassTheme = withKnobStyle (theme, 3);
         for (const auto& c : cases)
-            EXPECT_EQ (litTicks (renderKnob (brassTheme, c.position)), c.lit)
+            EXPECT_EQ (litTicks (renderKnob (brassTheme, c.position), brassTheme), c.lit)
                 << theme.id << " at " << c.position;
     }
 }
 
 TEST (KnobStyles, ValueArcIsEmptyAtTheMinimumAndGrowsWithTheValue)
 {
-    // The same knob with a transparent accent shows exactly what the accent draws.
+    // The ring the value arc is drawn in (with a pixel to spare each side), clear of the pointer and the body.
+    struct Ring
+    {
+        float inner, outer;
+    };
+    const Ring rings[] { { 0.88f * radius - 1.0f, 1.02f * radius + 1.0f }, { radius + 0.9f, radius + 5.1f } };
+
+    const auto inRing = [] (const Ring& ring, int x, int y)
+    {
+        const float d = juce::Point<float> (static_cast<float> (x) + 0.5f, static_cast<float> (y) + 0.5f)
+                            .getDistanceFrom ({ 50.0f * magnification, 50.0f * magnification })
+                      / magnification;
+        return d >= ring.inner && d <= ring.outer;
+    };
+
     for (const int style : { 0, 1 })
     {
+        const auto& ring = rings[style];
         for (const auto& theme : kovo_ui::themes())
         {
             const auto styled = withKnobStyle (theme, style);
-            auto noAccent = styled;
-            noAccent.accent = juce::Colours::transparentBlack;
+            const auto valueColour
+                = kovo_ui::barColours (theme.surface, style == 0 ? theme.knobTrack : theme.surface, theme.accent)
+                      .fill;
+            const auto atMinimum = renderKnob (styled, 0.0f);
 
-            int previous = -1;
-            for (const float position : { 0.0f, 0.25f, 0.5f, 1.0f })
+            // At the minimum no pixel of the ring shows the value's colour.
+            int valuePixels = 0;
+            for (int y = 0; y < atMinimum.getHeight(); ++y)
+                for (int x = 0; x < atMinimum.getWidth(); ++x)
+                    if (const auto p = atMinimum.getPixelAt (x, y);
+                        inRing (ring, x, y) && p.getAlpha() > 128 && near (p, valueColour))
+                        ++valuePixels;
+            EXPECT_EQ (valuePixels, 0) << theme.id << " style " << style;
+
+            // What the value draws beyond the minimum grows with it.
+            int previous = 0;
+            for (const float position : { 0.25f, 0.5f, 1.0f })
             {
-                const int arc
-                    = differingPixels (renderKnob (styled, position), renderKnob (noAccent, position));
-                if (position == 0.0f)
-                    EXPECT_EQ (arc, 0) << theme.id << " style " << style;
-                else
-                    EXPECT_GT (arc, previous) << theme.id << " style " << style << " at " << position;
+                const auto image = renderKnob (styled, position);
+                int arc = 0;
+                for (int y = 0; y < image.getHeight(); ++y)
+                    for (int x = 0; x < image.getWidth(); ++x)
+                        if (inRing (ring, x, y) && image.getPixelAt (x, y) != atMinimum.getPixelAt (x, y))
+                            ++arc;
+                EXPECT_GT (arc, previous) << theme.id << " style " << style << " at " << position;
                 previous = arc;
             }
         }
