@@ -43,8 +43,7 @@ BarColours barColours (juce::Colour card, juce::Colour track, juce::Colour prefe
     if (const auto fill = nearestShade (toned))
         return { *fill, toned };
     const juce::Colour black (0xff000000), white (0xffffffff);
-    return { contrastRatio (white, card) > contrastRatio (black, card) ? white : black,
-             toned };
+    return { contrastRatio (white, card) > contrastRatio (black, card) ? white : black, toned };
 }
 
 } // namespace kovo_ui

@@ -71,6 +71,16 @@ void drawRadialLine (juce::Graphics& g, Point centre, float from, float to, floa
     g.drawLine ({ pointAt (centre, from, angle) + offset, pointAt (centre, to, angle) + offset }, width);
 }
 
+/** A value mark's lit and unlit colours on the panel a knob sits on (the theme's surface): lit, the nearest
+    shade of `preferred` standing out from unlit and panel; unlit, `unlitAsDrawn` unless toned toward the
+    panel. */
+BarColours valueMarkColours (const Theme& t, juce::Colour unlitAsDrawn, juce::Colour preferred)
+{
+    const auto unlitOnPanel = t.surface.overlaidWith (unlitAsDrawn);
+    const auto colours = barColours (t.surface, unlitOnPanel, preferred);
+    return { colours.fill, colours.track == unlitOnPanel ? unlitAsDrawn : colours.track };
+}
+
 } // namespace
 
 void KovoLookAndFeel::drawArcKnob (juce::Graphics& g, Point centre, float radius, float angle,
@@ -80,9 +90,9 @@ void KovoLookAndFeel::drawArcKnob (juce::Graphics& g, Point centre, float radius
     const float arcWidth = std::max (0.14f * radius, 2.0f);
 
     // A value arc that the eye cannot tell from its track hides the value, as in a light skin whose accent
-    // and mid-grey track are equally light: the arc takes the nearest shade of the accent that stands out from
-    // both the track and the panel, and the track is toned toward the panel where no shade can.
-    const auto colours = barColours (t.surface, t.knobTrack, t.accent);
+    // and mid-grey track are equally light: the arc takes the nearest shade of the accent that stands out
+    // from both the track and the panel, and the track is toned toward the panel where no shade can.
+    const auto colours = valueMarkColours (t, t.knobTrack, t.accent);
     strokeArc (g, centre, 0.95f * radius, startAngle, endAngle, colours.track, roundedStroke (arcWidth));
     strokeArc (g, centre, 0.95f * radius, startAngle, angle, colours.fill, roundedStroke (arcWidth));
 
@@ -118,7 +128,7 @@ void KovoLookAndFeel::drawCreamKnob (juce::Graphics& g, Point centre, float radi
     outlineCircle (g, centre, radius, t.knobTrack.withAlpha (0.9f), 1.0f);
 
     // With no track, the panel is all the value arc has to stand out from.
-    strokeArc (g, centre, radius + 3.0f, startAngle, angle, barColours (t.surface, t.surface, t.accent).fill,
+    strokeArc (g, centre, radius + 3.0f, startAngle, angle, valueMarkColours (t, t.surface, t.accent).fill,
                roundedStroke (2.2f));
 
     drawRadialLine (g, centre, 0.3f * radius, 0.86f * radius, angle, t.knobThumb, 2.6f);
@@ -135,9 +145,7 @@ void KovoLookAndFeel::drawSegmentKnob (juce::Graphics& g, Point centre, float ra
 
     // Lit segments stand out from the unlit ones and from the panel, unlit ones toned toward the panel where
     // nothing else can, as a value arc does.
-    const auto unlitAsDrawn = t.knobTrack.withAlpha (0.7f);
-    const auto colours = barColours (t.surface, t.surface.overlaidWith (unlitAsDrawn), t.accent);
-    const auto unlit = colours.track == t.surface.overlaidWith (unlitAsDrawn) ? unlitAsDrawn : colours.track;
+    const auto colours = valueMarkColours (t, t.knobTrack.withAlpha (0.7f), t.accent);
 
     for (int i = 0; i < numSegments; ++i)
     {
@@ -151,7 +159,7 @@ void KovoLookAndFeel::drawSegmentKnob (juce::Graphics& g, Point centre, float ra
         }
         else
         {
-            strokeArc (g, centre, radius + 2.0f, from, to, unlit, segment);
+            strokeArc (g, centre, radius + 2.0f, from, to, colours.track, segment);
         }
     }
 
@@ -163,14 +171,11 @@ void KovoLookAndFeel::drawSegmentKnob (juce::Graphics& g, Point centre, float ra
 void KovoLookAndFeel::drawBrassKnob (juce::Graphics& g, Point centre, float radius, float angle,
                                      float startAngle, float endAngle, const Theme& t)
 {
-    // The lit ticks and the arc carry the value: the scale's gold and the brightened accent are about as light
-    // as a brass panel, where the unlit black ticks are not, so on brass the value read backwards. Both take
-    // the nearest shade of the brightened accent that stands out from the panel and from the unlit ticks,
-    // which are toned toward the panel where nothing else can.
-    const auto unlitAsDrawn = black.withAlpha (0.5f);
-    const auto colours
-        = barColours (t.surface, t.surface.overlaidWith (unlitAsDrawn), t.accent.brighter (0.4f));
-    const auto unlit = colours.track == t.surface.overlaidWith (unlitAsDrawn) ? unlitAsDrawn : colours.track;
+    // The lit ticks and the arc carry the value: the scale's gold and the brightened accent are about as
+    // light as a brass panel, where the unlit black ticks are not, so on brass the value read backwards. Both
+    // take the nearest shade of the brightened accent that stands out from the panel and from the unlit
+    // ticks, which are toned toward the panel where nothing else can.
+    const auto colours = valueMarkColours (t, black.withAlpha (0.5f), t.accent.brighter (0.4f));
 
     constexpr int numTicks = 9;
     for (int i = 0; i < numTicks; ++i)
@@ -180,7 +185,7 @@ void KovoLookAndFeel::drawBrassKnob (juce::Graphics& g, Point centre, float radi
         // The margin keeps the first tick lit at the minimum despite rounding in the angle.
         const bool lit = angle + 0.001f >= tickAngle;
         drawRadialLine (g, centre, 1.11f * radius, 1.11f * radius + length, tickAngle,
-                        lit ? colours.fill : unlit, lit ? 1.4f : 1.0f);
+                        lit ? colours.fill : colours.track, lit ? 1.4f : 1.0f);
     }
 
     strokeArc (g, centre, 1.09f * radius, startAngle, angle, colours.fill, roundedStroke (1.6f));

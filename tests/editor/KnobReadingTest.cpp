@@ -20,17 +20,21 @@ struct MarkGeometry
 {
     float radiusOfR, radiusPlus; ///< the mark's middle line: radiusOfR · r + radiusPlus
     float halfWidth;             ///< half the width of its stroke, in pixels
-    bool hasTrack;               ///< an unlit mark is drawn along the empty part (else that part is the panel)
+    bool hasTrack; ///< an unlit mark is drawn along the empty part (else that part is the panel)
 };
 
 MarkGeometry markOf (int knobStyle, float r)
 {
     switch (knobStyle)
     {
-        case 0: return { 0.95f, 0.0f, 0.5f * std::max (0.14f * r, 2.0f), true };
-        case 1: return { 1.0f, 3.0f, 1.1f, false };
-        case 2: return { 1.0f, 2.0f, 1.3f, true };
-        default: return { 1.09f, 0.0f, 0.8f, false };
+        case 0:
+            return { 0.95f, 0.0f, 0.5f * std::max (0.14f * r, 2.0f), true };
+        case 1:
+            return { 1.0f, 3.0f, 1.1f, false };
+        case 2:
+            return { 1.0f, 2.0f, 1.3f, true };
+        default:
+            return { 1.09f, 0.0f, 0.8f, false };
     }
 }
 
@@ -92,16 +96,16 @@ protected:
         {
             juce::Colour best = panel;
             for (float a = from; a <= to; a += 0.01f)
-                for (float d = middle - mark.halfWidth + 0.5f; d <= middle + mark.halfWidth - 0.5f; d += 0.25f)
-                    if (const auto p = at (d, start + a * span);
-                        ! underTheBrassRim (d, start + a * span)
+                for (float d = middle - mark.halfWidth + 0.5f; d <= middle + mark.halfWidth - 0.5f;
+                     d += 0.25f)
+                    if (const auto p = at (d, start + a * span); !underTheBrassRim (d, start + a * span)
                         && kovo_ui::contrastRatio (p, panel) > kovo_ui::contrastRatio (best, panel))
                         best = p;
             return best;
         };
         return { mostInked (0.25f * fraction, 0.75f * fraction),
-                 // Where there is no track the empty part is the panel, read at the outer side of where the mark
-                 // would lie, clear of a brass knob's shadow.
+                 // Where there is no track the empty part is the panel, read at the outer side of where the
+                 // mark would lie, clear of a brass knob's shadow.
                  mark.hasTrack ? mostInked (fraction + 0.25f, fraction + 0.5f)
                                : at (middle + mark.halfWidth, start + (fraction + 0.4f) * span),
                  panel };
@@ -135,13 +139,13 @@ TEST_F (KnobReadingTest, AKnobsValueReadsAgainstItsEmptyPartAndThePanelInEverySk
             const double litUnlit = kovo_ui::contrastRatio (m.lit, m.unlit);
             const double litPanel = kovo_ui::contrastRatio (m.lit, m.panel);
             const double unlitPanel = kovo_ui::contrastRatio (m.unlit, m.panel);
-            const auto where = theme.id.toStdString() + " (style " + std::to_string (theme.knobStyle) + "): "
-                + knob->label.getText().toStdString();
-            table << std::setw (14) << theme.id.toStdString() << " style " << theme.knobStyle << std::setw (12)
-                  << knob->label.getText().toStdString() << "  lit/unlit " << litUnlit << "  lit/panel "
-                  << litPanel << "  unlit/panel " << unlitPanel << "  lit " << m.lit.toDisplayString (false)
-                  << " unlit " << m.unlit.toDisplayString (false) << " panel "
-                  << m.panel.toDisplayString (false) << "\n";
+            const auto where = theme.id.toStdString() + " (style " + std::to_string (theme.knobStyle)
+                + "): " + knob->label.getText().toStdString();
+            table << std::setw (14) << theme.id.toStdString() << " style " << theme.knobStyle
+                  << std::setw (12) << knob->label.getText().toStdString() << "  lit/unlit " << litUnlit
+                  << "  lit/panel " << litPanel << "  unlit/panel " << unlitPanel << "  lit "
+                  << m.lit.toDisplayString (false) << " unlit " << m.unlit.toDisplayString (false)
+                  << " panel " << m.panel.toDisplayString (false) << "\n";
 
             EXPECT_GE (litUnlit, 3.0) << where << ", lit against unlit";
             EXPECT_GE (litPanel, 3.0) << where << ", lit against the panel";

@@ -98,7 +98,7 @@ juce::String litSegments (const juce::Image& image, const Theme& theme)
             theme.surface, theme.surface.overlaidWith (theme.knobTrack.withAlpha (0.7f)), theme.accent);
         const bool isLit = p.getAlpha() > 240 && near (p, colours.fill);
         const bool isUnlit = (std::abs (p.getAlpha() - 178) < 8 && near (p, theme.knobTrack))
-                          || (p.getAlpha() > 240 && near (p, colours.track));
+            || (p.getAlpha() > 240 && near (p, colours.track));
         lit << (isLit ? "#" : (isUnlit ? "." : "?"));
     }
     return lit;
@@ -118,7 +118,7 @@ juce::String litTicks (const juce::Image& image, const Theme& theme)
                                 startAngle + (static_cast<float> (i) / 8.0f) * (endAngle - startAngle));
         const bool isLit = p.getAlpha() > 150 && near (p, colours.fill, 40);
         const bool isUnlit = (std::abs (p.getAlpha() - 128) < 10 && near (p, juce::Colour (0xFF000000u)))
-                          || (p.getAlpha() > 150 && near (p, colours.track, 40));
+            || (p.getAlpha() > 150 && near (p, colours.track, 40));
         lit << (isLit ? "#" : (isUnlit ? "." : "?"));
     }
     return lit;
@@ -172,7 +172,8 @@ TEST (KnobStyles, BrassTickScaleLightsTheFirstTickAtTheMinimum)
 
 TEST (KnobStyles, ValueArcIsEmptyAtTheMinimumAndGrowsWithTheValue)
 {
-    // The ring the value arc is drawn in (with a pixel to spare each side), clear of the pointer and the body.
+    // The ring the value arc is drawn in (with a pixel to spare each side), clear of the pointer and the
+    // body.
     struct Ring
     {
         float inner, outer;
@@ -183,7 +184,7 @@ TEST (KnobStyles, ValueArcIsEmptyAtTheMinimumAndGrowsWithTheValue)
     {
         const float d = juce::Point<float> (static_cast<float> (x) + 0.5f, static_cast<float> (y) + 0.5f)
                             .getDistanceFrom ({ 50.0f * magnification, 50.0f * magnification })
-                      / magnification;
+            / magnification;
         return d >= ring.inner && d <= ring.outer;
     };
 
@@ -194,7 +195,8 @@ TEST (KnobStyles, ValueArcIsEmptyAtTheMinimumAndGrowsWithTheValue)
         {
             const auto styled = withKnobStyle (theme, style);
             const auto valueColour
-                = kovo_ui::barColours (theme.surface, style == 0 ? theme.knobTrack : theme.surface, theme.accent)
+                = kovo_ui::barColours (theme.surface, style == 0 ? theme.knobTrack : theme.surface,
+                                       theme.accent)
                       .fill;
             const auto atMinimum = renderKnob (styled, 0.0f);
 
