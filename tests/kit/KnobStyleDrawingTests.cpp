@@ -334,8 +334,9 @@ void writePng (const juce::Image& image, const juce::File& file)
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
 
-// Pictures to look at, not to compare: every theme's background with each knob style at the minimum,
-// the middle and the maximum, and every theme's toggle buttons in their states.
+// Pictures to look at, not to compare: each knob style on every theme's surface, the panel knobs sit on and
+// their value colours are chosen against, at the minimum, the middle and the maximum, and every theme's
+// toggle buttons in their states.
 TEST (KnobStyles, SavesPicturesOfEveryThemeAndStyle)
 {
     const auto knobs = artifactFolder ("knobs");
@@ -348,7 +349,7 @@ TEST (KnobStyles, SavesPicturesOfEveryThemeAndStyle)
             const float scale = 2.0f;
             juce::Image sheet (juce::Image::ARGB, 3 * knobSize * 2, knobSize * 2, true);
             juce::Graphics g (sheet);
-            g.fillAll (theme.background);
+            g.fillAll (theme.surface);
             int column = 0;
             for (const float position : { 0.0f, 0.5f, 1.0f })
                 g.drawImageAt (
