@@ -42,6 +42,7 @@ MarkGeometry markOf (int knobStyle, float r)
 struct KnobPixels
 {
     juce::Colour lit, unlit, panel;
+    juce::Colour litTick, unlitTick; ///< a brass knob's second and sixth scale ticks (else the panel)
 };
 
 class KnobReadingTest : public EditorFixture
@@ -103,12 +104,25 @@ protected:
                         best = p;
             return best;
         };
+        // A brass knob's tick scale: the tick an eighth of the way round is lit, the one five eighths round
+        // not.
+        const auto tick = [&] (float position)
+        {
+            juce::Colour best = panel;
+            if (knobStyle == 3)
+                for (float a = -0.03f; a <= 0.03f; a += 0.005f)
+                    for (float d = 1.11f * r + 0.5f; d <= 1.11f * r + 2.5f; d += 0.25f)
+                        if (const auto p = at (d, start + position * span + a);
+                            kovo_ui::contrastRatio (p, panel) > kovo_ui::contrastRatio (best, panel))
+                            best = p;
+            return best;
+        };
         return { mostInked (0.25f * fraction, 0.75f * fraction),
                  // Where there is no track the empty part is the panel, read at the outer side of where the
                  // mark would lie, clear of a brass knob's shadow.
                  mark.hasTrack ? mostInked (fraction + 0.25f, fraction + 0.5f)
                                : at (middle + mark.halfWidth, start + (fraction + 0.4f) * span),
-                 panel };
+                 panel, tick (0.125f), tick (0.625f) };
     }
 
     static constexpr float fraction = 0.3f;
@@ -145,7 +159,14 @@ TEST_F (KnobReadingTest, AKnobsValueReadsAgainstItsEmptyPartAndThePanelInEverySk
                   << std::setw (12) << knob->label.getText().toStdString() << "  lit/unlit " << litUnlit
                   << "  lit/panel " << litPanel << "  unlit/panel " << unlitPanel << "  lit "
                   << m.lit.toDisplayString (false) << " unlit " << m.unlit.toDisplayString (false)
-                  << " panel " << m.panel.toDisplayString (false) << "\n";
+                  << " panel " << m.panel.toDisplayString (false);
+            if (theme.knobStyle == 3)
+                table << "  ticks: lit/unlit " << kovo_ui::contrastRatio (m.litTick, m.unlitTick)
+                      << " lit/panel " << kovo_ui::contrastRatio (m.litTick, m.panel) << " unlit/panel "
+                      << kovo_ui::contrastRatio (m.unlitTick, m.panel) << " lit "
+                      << m.litTick.toDisplayString (false) << " unlit "
+                      << m.unlitTick.toDisplayString (false);
+            table << "\n";
 
             EXPECT_GE (litUnlit, 3.0) << where << ", lit against unlit";
             EXPECT_GE (litPanel, 3.0) << where << ", lit against the panel";
@@ -153,6 +174,15 @@ TEST_F (KnobReadingTest, AKnobsValueReadsAgainstItsEmptyPartAndThePanelInEverySk
             EXPECT_LT (unlitPanel, litPanel) << where << ", the unlit part stands out more than the lit one";
             // A shade of the skin's accent: its hue, not washed out to a grey.
             EXPECT_GE (m.lit.getSaturation(), 0.2f) << where << ", lit " << m.lit.toDisplayString (false);
+            if (theme.knobStyle == 3)
+            {
+                // The brass knob's scale tells the value too: lit ticks, not unlit ones, stand out.
+                const double tickLitPanel = kovo_ui::contrastRatio (m.litTick, m.panel);
+                EXPECT_GE (kovo_ui::contrastRatio (m.litTick, m.unlitTick), 3.0) << where << ", lit tick";
+                EXPECT_GE (tickLitPanel, 3.0) << where << ", lit tick against the panel";
+                EXPECT_LT (kovo_ui::contrastRatio (m.unlitTick, m.panel), tickLitPanel)
+                    << where << ", the unlit tick stands out more than the lit one";
+            }
             EXPECT_LE (hueDistance (m.lit, theme.accent), 15.0)
                 << where << ", lit " << m.lit.toDisplayString (false) << " against accent "
                 << theme.accent.toDisplayString (false);
