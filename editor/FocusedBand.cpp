@@ -107,6 +107,7 @@ void PlateEditor::rebuildFocusedKnobs()
         knob->applyColours();
         // Like every other child: a click on a knob leaves the keyboard focus where it was.
         disableClickFocus (*knob);
+        showKeyboardFocus (*knob);
         focusedKnobs[k] = std::move (knob);
     }
 

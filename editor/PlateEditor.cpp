@@ -248,6 +248,8 @@ PlateEditor::PlateEditor (BrevaroProcessor& p)
     setSize (juce::roundToInt (designWidth * zoom), juce::roundToInt (designHeight * zoom));
 
     disableClickFocus (*this);
+    for (auto* child : canvas.getChildren())
+        showKeyboardFocus (*child);
     sendLookAndFeelChange();
     addMouseListener (&pointerWatcher, true);
     startTimer (100);
@@ -356,6 +358,21 @@ void PlateEditor::disableClickFocus (juce::Component& component)
 
     for (auto* child : component.getChildren())
         disableClickFocus (*child);
+}
+
+void PlateEditor::showKeyboardFocus (juce::Component& component)
+{
+    // Every widget that can hold the keyboard shows the look-and-feel's ring while it does. Text fields show
+    // their caret and frame instead, and a crossover divider lights its own frame, as it does under the
+    // pointer; the canvas, where the keyboard rests when no widget holds it, acts on no key, and a ring around
+    // the whole window would only suggest it did.
+    if (dynamic_cast<CrossoverDivider*> (&component) != nullptr)
+        return;
+    if (dynamic_cast<juce::TextEditor*> (&component) == nullptr)
+        component.setHasFocusOutline (true);
+
+    for (auto* child : component.getChildren())
+        showKeyboardFocus (*child);
 }
 
 std::unique_ptr<juce::ComponentTraverser> PlateEditor::createKeyboardFocusTraverser()

@@ -90,6 +90,7 @@ private:
     void repaintDesignArea (juce::Rectangle<int> designArea);
     static void layoutKnobRow (std::unique_ptr<Knob>* knobs, juce::Rectangle<int> area, int first, int count);
     static void disableClickFocus (juce::Component& component);
+    static void showKeyboardFocus (juce::Component& component);
 
     void showZoomMenu (juce::Point<int> screenPosition);
     void handleZoomMenuResult (int itemId);

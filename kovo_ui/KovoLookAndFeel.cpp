@@ -30,6 +30,12 @@ juce::Colour darkenedApartFrom (juce::Colour colour, juce::Colour ground)
     return colour;
 }
 
+/** How wide the keyboard focus ring is, inside the edges of the component that holds the keyboard. */
+constexpr int focusRingWidth = 2;
+
+/** Set while a window is read for a focus ring's colour, so that the ring itself is not in the reading. */
+bool readingUnderFocusRing = false;
+
 juce::Label* valueBoxOf (const juce::Slider& slider)
 {
     for (auto* child : slider.getChildren())
@@ -323,6 +329,117 @@ void KovoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b
     textArea.removeFromLeft (std::min (23, textArea.getWidth()));
     textArea.removeFromRight (std::min (5, textArea.getWidth()));
     g.drawFittedText (button.getButtonText(), textArea, juce::Justification::centred, 1);
+}
+
+juce::Colour KovoLookAndFeel::focusRingColour (const Theme& theme, const std::vector<juce::Colour>& underneath)
+{
+    // The share of the pixels a colour stands 3:1 apart from: rounded corners and the antialiased rims of
+    // text leave a few in between whatever the colour.
+    const auto shareApart = [&underneath] (juce::Colour colour)
+    {
+        if (underneath.empty())
+            return 1.0;
+        size_t apart = 0;
+        for (const auto pixel : underneath)
+            if (contrastRatio (colour, pixel) >= 3.0)
+                ++apart;
+        return static_cast<double> (apart) / static_cast<double> (underneath.size());
+    };
+
+    auto best = theme.textStrong;
+    double bestShare = -1.0;
+    for (const auto colour : { theme.textStrong, theme.text, theme.backgroundText, theme.accent, theme.knobThumb,
+                               theme.background, theme.surface })
+    {
+        const auto share = shareApart (colour);
+        if (share >= 0.97)
+            return colour;
+        if (share > bestShare)
+        {
+            best = colour;
+            bestShare = share;
+        }
+    }
+    return best;
+}
+
+std::unique_ptr<juce::FocusOutline> KovoLookAndFeel::createFocusOutlineForComponent (juce::Component& component)
+{
+    struct Ring : juce::FocusOutline::OutlineWindowProperties
+    {
+        Ring (KovoLookAndFeel& lookAndFeelToUse, juce::Component& target)
+            : lookAndFeel (&lookAndFeelToUse)
+            , owner (&target)
+        {
+        }
+
+        juce::Rectangle<int> getOutlineBounds (juce::Component& focused) override
+        {
+            return focused.getScreenBounds();
+        }
+
+        void drawOutline (juce::Graphics& g, int width, int height) override
+        {
+            auto* kovo = dynamic_cast<KovoLookAndFeel*> (lookAndFeel.get());
+            if (kovo == nullptr || owner == nullptr || owner->getWidth() <= 0 || owner->getHeight() <= 0 || readingUnderFocusRing)
+                return;
+
+            // The ring window is the component's area taken to the screen and back, which a zoomed window
+            // rounds outwards: the ring is drawn at the component's own size, centred, so that it stays on
+            // the component at every zoom.
+            const auto area = juce::Rectangle<float> (static_cast<float> (std::min (owner->getWidth(), width)),
+                                                      static_cast<float> (std::min (owner->getHeight(), height)))
+                                  .withCentre ({ static_cast<float> (width) / 2.0f,
+                                                 static_cast<float> (height) / 2.0f });
+            const float corner = std::min (3.0f, std::min (area.getWidth(), area.getHeight()) / 4.0f);
+            const auto& theme = kovo->getTheme();
+            const auto under = underRing();
+            const auto outer = focusRingColour (theme, under);
+            g.setColour (outer);
+            g.drawRoundedRectangle (area.reduced (focusRingWidth / 2.0f), corner, static_cast<float> (focusRingWidth));
+
+            // Where the component shows colours on both sides of the ring's (a handle over a card's edge),
+            // a second line inside it takes the colour that stands apart from what the first does not.
+            std::vector<juce::Colour> missed;
+            for (const auto pixel : under)
+                if (contrastRatio (outer, pixel) < 3.0)
+                    missed.push_back (pixel);
+            if (missed.size() * 20 > under.size())
+            {
+                g.setColour (focusRingColour (theme, missed));
+                g.drawRoundedRectangle (area.reduced (focusRingWidth + 0.5f), std::max (0.0f, corner - 1.0f), 1.0f);
+            }
+        }
+
+        // What the window shows where the ring lies, without the ring: the component and whatever shows
+        // through it (the header, a panel, a card). Read at every paint of the ring, which is painted again
+        // with the component: a button turned on while it holds the keyboard gets a ring that shows on its
+        // "on" colour.
+        std::vector<juce::Colour> underRing() const
+        {
+            auto* top = owner->getTopLevelComponent();
+            const auto area = top->getLocalArea (owner.get(), owner->getLocalBounds());
+            juce::Image image;
+            {
+                const juce::ScopedValueSetter<bool> hidden (readingUnderFocusRing, true);
+                image = top->createComponentSnapshot (area, true, 1.0f);
+            }
+            const int band = std::max (1, juce::roundToInt (focusRingWidth * static_cast<float> (area.getWidth())
+                                                            / static_cast<float> (owner->getWidth())));
+            const int w = image.getWidth();
+            const int h = image.getHeight();
+            std::vector<juce::Colour> colours;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (x < band || y < band || x >= w - band || y >= h - band)
+                        colours.push_back (image.getPixelAt (x, y));
+            return colours;
+        }
+        juce::WeakReference<juce::LookAndFeel> lookAndFeel;
+        juce::WeakReference<juce::Component> owner;
+    };
+
+    return std::make_unique<juce::FocusOutline> (std::make_unique<Ring> (*this, component));
 }
 
 juce::Component* KovoLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace kovo_ui
 {
 
@@ -72,6 +74,16 @@ public:
     /** A call-out box's bubble in the theme's surface and outline colours, over a soft shadow. */
     void drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,
                                    juce::Image& cachedImage) override;
+
+    /** The keyboard focus ring of a component that asks for one (`setHasFocusOutline`): a line 2 px wide
+        just inside its edges, in the theme colour that stands 3:1 apart from what the component shows there.
+        It follows the component, lies over it without changing the layout and takes no clicks. */
+    std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent (juce::Component& component) override;
+
+    /** The focus ring's colour over the given pixels: the first of the theme's strongest text, text, text on
+        the background, accent, knob pointer, background and surface colours that stands 3:1 apart from
+        nearly all of them, else the one apart from most. */
+    static juce::Colour focusRingColour (const Theme& theme, const std::vector<juce::Colour>& underneath);
 
     /** Parents a menu to its target's window, unless the target asks for a desktop menu. */
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;

@@ -90,12 +90,19 @@ public:
         release();
     }
 
-    /** Presses and releases the key of an X keysym (0xff1b Escape, 0xff0d Return, 0xff54 Down). */
-    void typeKey (unsigned long keysym)
+    /** Presses and releases the key of an X keysym (0xff1b Escape, 0xff0d Return, 0xff54 Down), with the
+        left Shift key held around it when `withShift` is set (Shift and Tab: the server's ISO_Left_Tab). */
+    void typeKey (unsigned long keysym, bool withShift = false)
     {
+        constexpr unsigned long shiftKeysym = 0xffe1;
+        const unsigned shift = keysymToKeycode (display, shiftKeysym);
         const unsigned code = keysymToKeycode (display, keysym);
+        if (withShift)
+            key (display, shift, 1, 0);
         key (display, code, 1, 0);
         key (display, code, 0, 0);
+        if (withShift)
+            key (display, shift, 0, 0);
         flush();
     }
 

@@ -1,0 +1,206 @@
+// Where the keyboard is must be seen: every widget the real Tab key reaches shows a ring while it holds the
+// keyboard, and only then, drawn in the skin's colours and standing 3:1 apart from what the same pixels show
+// without it, in every skin.
+
+#include "editor/EditorTestSupport.h"
+#include "kovo_ui/Theme.h"
+#include "support/juce/DesktopTestSupport.h"
+#include "support/juce/FakeUserInput.h"
+
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+#include <vector>
+
+namespace brevaro
+{
+namespace
+{
+
+constexpr unsigned long tabKey = 0xff09;
+
+/** The framework's ring window for a component: the sibling laid just above it. */
+juce::Component* outlineOf (juce::Component& component)
+{
+    auto* parent = component.getParentComponent();
+    if (parent == nullptr)
+        return nullptr;
+    for (auto* child : parent->getChildren())
+        if (juce::String (typeid (*child).name()).contains ("OutlineWindowComponent") && child->isVisible()
+            && child->getBounds().intersects (component.getBounds()))
+            return child;
+    return nullptr;
+}
+
+/** Every ring window anywhere in a component's tree. */
+int countOutlines (juce::Component& component)
+{
+    int count = juce::String (typeid (component).name()).contains ("OutlineWindowComponent") ? 1 : 0;
+    for (auto* child : component.getChildren())
+        count += countOutlines (*child);
+    return count;
+}
+
+juce::String nameOf (juce::Component& component)
+{
+    auto title = component.getTitle().isNotEmpty() ? component.getTitle() : component.getName();
+    if (auto* parent = component.getParentComponent())
+        if (parent->getTitle().isNotEmpty())
+            title = parent->getTitle() + " / " + title;
+    return juce::String (typeid (component).name()) + " '" + title + "'";
+}
+
+/** How much of a ring shows: the share of the rows (left and right edges) and columns (top and bottom
+    edges) of a widget's area where at least one pixel within `band` of that edge changed by 3:1 or more. */
+double ringShare (const juce::Image& focused, const juce::Image& unfocused, int band)
+{
+    const int w = focused.getWidth(), h = focused.getHeight();
+    const auto changed = [&] (int x, int y)
+    { return kovo_ui::contrastRatio (focused.getPixelAt (x, y), unfocused.getPixelAt (x, y)) >= 3.0; };
+    const auto anyIn = [&] (int x0, int x1, int y0, int y1)
+    {
+        for (int y = std::max (0, y0); y < std::min (h, y1); ++y)
+            for (int x = std::max (0, x0); x < std::min (w, x1); ++x)
+                if (changed (x, y))
+                    return true;
+        return false;
+    };
+
+    int edges = 0, shown = 0;
+    // Corners are rounded: the straight parts are judged.
+    for (int y = band + 2; y < h - band - 2; ++y)
+    {
+        edges += 2;
+        shown += anyIn (0, band, y, y + 1) ? 1 : 0;
+        shown += anyIn (w - band, w, y, y + 1) ? 1 : 0;
+    }
+    for (int x = band + 2; x < w - band - 2; ++x)
+    {
+        edges += 2;
+        shown += anyIn (x, x + 1, 0, band) ? 1 : 0;
+        shown += anyIn (x, x + 1, h - band, h) ? 1 : 0;
+    }
+    return edges > 0 ? shown / static_cast<double> (edges) : 0.0;
+}
+
+class FocusOutlineTest : public test::EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto* why = test::whyNoFakeUserInput (input))
+            GTEST_SKIP() << why;
+        openEditor();
+        showOnDesktop();
+        editor->setTopLeftPosition (0, 0);
+        test::dispatchUntil ([this] { return access().canvas().hasKeyboardFocus (false); });
+    }
+
+    juce::Rectangle<int> areaInWindow (juce::Component& component)
+    {
+        return editor->getLocalArea (&component, component.getLocalBounds());
+    }
+
+    juce::Image snapshotOf (juce::Rectangle<int> area)
+    {
+        return editor->createComponentSnapshot (area, true, 1.0f);
+    }
+
+    /** Presses Tab and waits until the keyboard has moved and the framework's ring (or its absence) has
+        followed it; returns the widget now holding the keyboard. */
+    juce::Component* tab (juce::Component::SafePointer<juce::Component> from)
+    {
+        // A value box's text field goes when the keyboard leaves it, and the next one may be made at the same
+        // address: a widget that went counts as left.
+        const bool fromWasThere = from != nullptr;
+        input.typeKey (tabKey);
+        juce::Component* now = nullptr;
+        test::dispatchUntil (
+            [&]
+            {
+                now = juce::Component::getCurrentlyFocusedComponent();
+                if (now == nullptr || (fromWasThere && from != nullptr && now == from.getComponent()))
+                    return false;
+                const bool ringWanted = now->hasFocusOutline() && now->getWidth() > 0;
+                return (outlineOf (*now) != nullptr) == ringWanted
+                    && (from == nullptr || outlineOf (*from) == nullptr);
+            });
+        return now;
+    }
+
+    test::FakeUserInput input;
+};
+
+TEST_F (FocusOutlineTest, EveryWidgetTabReachesShowsARingWhileItHoldsTheKeyboardInEverySkin)
+{
+    for (const auto& theme : kovo_ui::themes())
+    {
+        SCOPED_TRACE (theme.id.toStdString());
+        access().setTheme (theme.id);
+        access().canvas().grabKeyboardFocus();
+        test::dispatchUntil ([this] { return countOutlines (*editor) == 0; });
+        EXPECT_EQ (countOutlines (*editor), 0) << "the canvas, where the keyboard rests, shows no ring";
+
+        std::vector<juce::Component*> visited;
+        juce::Component::SafePointer<juce::Component> previous (&access().canvas());
+        juce::Image previousFocused;
+        bool shotTaken = false;
+
+        for (int step = 0; step < 120; ++step)
+        {
+            auto* now = tab (previous);
+            ASSERT_NE (now, nullptr);
+            ASSERT_TRUE (previous == nullptr || now != previous.getComponent())
+                << "Tab moved on from " << nameOf (*previous).toStdString();
+
+            // The widget left behind shows no ring, and the ring it showed stood apart from it.
+            if (previous != nullptr && previous != &access().canvas() && previousFocused.isValid())
+            {
+                EXPECT_EQ (outlineOf (*previous), nullptr) << nameOf (*previous).toStdString();
+                const auto share = ringShare (previousFocused, snapshotOf (areaInWindow (*previous)), 3);
+                EXPECT_GE (share, 0.9) << nameOf (*previous).toStdString() << " in " << theme.id;
+            }
+            previousFocused = {};
+
+            if (now == &access().canvas())
+            {
+                EXPECT_EQ (countOutlines (*editor), 0);
+                break;
+            }
+
+            visited.push_back (now);
+
+            // A value box opens its text field at once: the field shows its caret and frame instead; a divider
+            // lights its own frame.
+            const bool ownMark = dynamic_cast<juce::TextEditor*> (now) != nullptr
+                || now->findParentComponentOfClass<PlateEditor::CrossoverDivider>() != nullptr
+                || dynamic_cast<PlateEditor::CrossoverDivider*> (now) != nullptr;
+            if (!ownMark)
+            {
+                auto* ring = outlineOf (*now);
+                ASSERT_NE (ring, nullptr) << nameOf (*now).toStdString() << " shows no ring";
+                EXPECT_TRUE (ring->getBounds().contains (now->getBounds()));
+                bool clicks = true, childClicks = true;
+                ring->getInterceptsMouseClicks (clicks, childClicks);
+                EXPECT_FALSE (clicks) << "the ring lets clicks through to the widget";
+                previousFocused = snapshotOf (areaInWindow (*now));
+
+                if (!shotTaken && dynamic_cast<PlateThumbnail*> (now) != nullptr)
+                {
+                    test::writePng (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
+                                    "focus-ring-card-" + theme.id);
+                    shotTaken = true;
+                }
+                if (now->getTitle() == "Solo this plate" || now->getTitle() == "Voice sound with 4 plates")
+                    test::writePng (snapshotOf (areaInWindow (*now->getParentComponent()).expanded (4)),
+                                    "focus-ring-" + now->getTitle().retainCharacters ("0123456789abcdefghijklmnopqrstuvwxyz") + "-" + theme.id);
+            }
+            previous = now;
+        }
+
+        EXPECT_GE (visited.size(), 50u) << "the walk reached every widget";
+    }
+}
+
+} // namespace
+} // namespace brevaro
