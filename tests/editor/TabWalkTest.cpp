@@ -1,0 +1,118 @@
+// Tab and Shift-Tab, pressed on the X server's own keyboard, walk the whole window and always move on: a
+// knob's value box opens its text field when Tab lands on it, and the next Tab takes what was typed (as
+// Return would) and moves on, forwards and backwards.
+
+#include "editor/EditorTestSupport.h"
+#include "support/juce/DesktopTestSupport.h"
+#include "support/juce/FakeUserInput.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace brevaro
+{
+namespace
+{
+
+constexpr unsigned long tabKey = 0xff09;
+
+/** The widget a focus stands for: a value box's text field stands for its knob's slider. */
+juce::Component* stopOf (juce::Component* focused)
+{
+    if (auto* editor = dynamic_cast<juce::TextEditor*> (focused))
+        if (auto* slider = editor->findParentComponentOfClass<juce::Slider>())
+            return slider;
+    return focused;
+}
+
+class TabWalkTest : public test::EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto* why = test::whyNoFakeUserInput (input))
+            GTEST_SKIP() << why;
+        openEditor();
+        showOnDesktop();
+        editor->setTopLeftPosition (0, 0);
+        test::dispatchUntil ([this] { return access().canvas().hasKeyboardFocus (false); });
+    }
+
+    /** Presses Tab (or Shift-Tab) and returns the widget the keyboard moved to, or null when it stayed. */
+    juce::Component* tab (bool backwards)
+    {
+        juce::Component::SafePointer<juce::Component> from (juce::Component::getCurrentlyFocusedComponent());
+        input.typeKey (tabKey, backwards);
+        const bool moved = test::dispatchUntil (
+            [&]
+            {
+                auto* now = juce::Component::getCurrentlyFocusedComponent();
+                return now != nullptr && (from == nullptr || now != from.getComponent());
+            });
+        return moved ? juce::Component::getCurrentlyFocusedComponent() : nullptr;
+    }
+
+    /** Walks from the canvas round to it again; the stops in the order reached. */
+    std::vector<juce::Component*> walk (bool backwards)
+    {
+        std::vector<juce::Component*> stops;
+        for (int step = 0; step < 120; ++step)
+        {
+            auto* now = tab (backwards);
+            EXPECT_NE (now, nullptr) << "Tab stayed after " << stops.size() << " stops";
+            if (now == nullptr || now == &access().canvas())
+                break;
+            stops.push_back (stopOf (now));
+            // Only the box the keyboard is in has its text field open.
+            EXPECT_LE (juce::Component::getNumCurrentlyModalComponents(), 1);
+        }
+        return stops;
+    }
+
+    test::FakeUserInput input;
+};
+
+TEST_F (TabWalkTest, TabAndShiftTabWalkTheWholeWindowThroughOpenValueBoxes)
+{
+    const auto forwards = walk (false);
+    int valueBoxes = 0;
+    for (auto* stop : forwards)
+        valueBoxes += dynamic_cast<juce::Slider*> (stop) != nullptr ? 1 : 0;
+    EXPECT_GE (valueBoxes, 18) << "every knob of the window opened its value box on the way";
+    EXPECT_GE (forwards.size(), 50u);
+
+    access().canvas().grabKeyboardFocus();
+    const auto backwards = walk (true);
+    EXPECT_EQ (std::vector<juce::Component*> (backwards.rbegin(), backwards.rend()), forwards)
+        << "Shift-Tab goes the same way back";
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+}
+
+TEST_F (TabWalkTest, TabLeavesATypedValueBoxWithItsValueTaken)
+{
+    auto* mixBox = test::valueBoxOf (access().globalKnob (6)->slider);
+    ASSERT_NE (mixBox, nullptr);
+    input.click (mixBox->getScreenBounds().getCentre());
+    ASSERT_TRUE (test::dispatchUntil ([&] { return mixBox->getCurrentTextEditor() != nullptr; }));
+
+    // "0.25" typed over the selected value.
+    for (const unsigned long key : { 0x30ul, 0x2eul, 0x32ul, 0x35ul })
+        input.typeKey (key);
+    for (const bool backwards : { false, true })
+    {
+        SCOPED_TRACE (backwards ? "Shift-Tab" : "Tab");
+        auto* now = tab (backwards);
+        ASSERT_NE (now, nullptr) << "the keyboard left the value box";
+        EXPECT_NE (stopOf (now), &access().globalKnob (6)->slider);
+        EXPECT_EQ (mixBox->getCurrentTextEditor(), nullptr);
+        EXPECT_NEAR (processor.apvts.getRawParameterValue ("mix")->load(), 0.25f, 1.0e-4f)
+            << "the typed value was taken, as Return takes it";
+
+        input.click (mixBox->getScreenBounds().getCentre());
+        ASSERT_TRUE (test::dispatchUntil ([&] { return mixBox->getCurrentTextEditor() != nullptr; }));
+    }
+}
+
+} // namespace
+} // namespace brevaro
