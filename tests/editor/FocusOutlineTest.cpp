@@ -2,10 +2,8 @@
 // keyboard, and only then, drawn in the skin's colours and standing 3:1 apart from what the same pixels show
 // without it, in every skin.
 
-#include "editor/EditorTestSupport.h"
+#include "editor/RealKeysFixture.h"
 #include "kovo_ui/Theme.h"
-#include "support/juce/DesktopTestSupport.h"
-#include "support/juce/FakeUserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -83,19 +81,9 @@ double ringShare (const juce::Image& focused, const juce::Image& unfocused, int 
     return edges > 0 ? shown / static_cast<double> (edges) : 0.0;
 }
 
-class FocusOutlineTest : public test::EditorFixture
+class FocusOutlineTest : public test::RealKeysFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (const auto* why = test::whyNoFakeUserInput (input))
-            GTEST_SKIP() << why;
-        openEditor();
-        showOnDesktop();
-        editor->setTopLeftPosition (0, 0);
-        test::dispatchUntil ([this] { return access().canvas().hasKeyboardFocus (false); });
-    }
-
     juce::Rectangle<int> areaInWindow (juce::Component& component)
     {
         return editor->getLocalArea (&component, component.getLocalBounds());
@@ -128,7 +116,6 @@ protected:
         return now;
     }
 
-    test::FakeUserInput input;
 };
 
 TEST_F (FocusOutlineTest, EveryWidgetTabReachesShowsARingWhileItHoldsTheKeyboardInEverySkin)

@@ -2,9 +2,7 @@
 // knob's value box opens its text field when Tab lands on it, and the next Tab takes what was typed (as
 // Return would) and moves on, forwards and backwards.
 
-#include "editor/EditorTestSupport.h"
-#include "support/juce/DesktopTestSupport.h"
-#include "support/juce/FakeUserInput.h"
+#include "editor/RealKeysFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +24,9 @@ juce::Component* stopOf (juce::Component* focused)
     return focused;
 }
 
-class TabWalkTest : public test::EditorFixture
+class TabWalkTest : public test::RealKeysFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (const auto* why = test::whyNoFakeUserInput (input))
-            GTEST_SKIP() << why;
-        openEditor();
-        showOnDesktop();
-        editor->setTopLeftPosition (0, 0);
-        test::dispatchUntil ([this] { return access().canvas().hasKeyboardFocus (false); });
-    }
-
     /** Presses Tab (or Shift-Tab) and returns the widget the keyboard moved to, or null when it stayed. */
     juce::Component* tab (bool backwards)
     {
@@ -70,7 +58,6 @@ protected:
         return stops;
     }
 
-    test::FakeUserInput input;
 };
 
 TEST_F (TabWalkTest, TabAndShiftTabWalkTheWholeWindowThroughOpenValueBoxes)
