@@ -325,8 +325,9 @@ public:
     /** A knob put into a window that paints with another look-and-feel takes that one on at once. */
     void parentHierarchyChanged() override;
 
-    /** A slider that writes its value again whenever its value box is made anew: a new look-and-feel replaces
-        the box and hands it the old text, whose form was chosen for the old box and face. */
+    /** A slider that sets up its value box whenever the box is made anew (a new look-and-feel replaces it): it
+        writes the value again, since the old text's form was chosen for the old box and face; the box shows the
+        keyboard focus as the slider does; and the keyboard stays on the box when its text field closes. */
     struct ValueSlider : juce::Slider
     {
         void lookAndFeelChanged() override;

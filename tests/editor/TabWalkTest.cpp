@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace brevaro
@@ -14,6 +15,8 @@ namespace
 {
 
 constexpr unsigned long tabKey = 0xff09;
+constexpr unsigned long returnKey = 0xff0d;
+constexpr unsigned long escapeKey = 0xff1b;
 
 /** The widget a focus stands for: a value box's text field stands for its knob's slider. */
 juce::Component* stopOf (juce::Component* focused)
@@ -98,6 +101,57 @@ TEST_F (TabWalkTest, TabLeavesATypedValueBoxWithItsValueTaken)
 
         input.click (mixBox->getScreenBounds().getCentre());
         ASSERT_TRUE (test::dispatchUntil ([&] { return mixBox->getCurrentTextEditor() != nullptr; }));
+    }
+}
+
+TEST_F (TabWalkTest, AValueBoxWhoseFieldClosesUnderTheKeyboardKeepsItAndTabMovesOn)
+{
+    // A text field that closes while it holds the keyboard used to hand it to nobody, after which Tab and
+    // Shift-Tab went nowhere.
+    auto& mixSlider = access().globalKnob (6)->slider;
+    auto* mixParameter = processor.apvts.getParameter ("mix");
+    ASSERT_NE (mixParameter, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> close;
+        float expectedMix;
+    };
+    const Case cases[] = {
+        { "Return takes the typed value", [this] { input.typeKey (returnKey); }, 0.2f },
+        { "Escape leaves the value", [this] { input.typeKey (escapeKey); }, 0.6f },
+        { "the host sets a value", [&] { mixParameter->setValueNotifyingHost (mixParameter->convertTo0to1 (0.45f)); },
+          0.45f },
+    };
+
+    for (const bool backwards : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.what) + (backwards ? ", then Shift-Tab" : ", then Tab"));
+            mixParameter->setValueNotifyingHost (mixParameter->convertTo0to1 (0.6f));
+
+            auto* mixBox = test::valueBoxOf (mixSlider);
+            ASSERT_NE (mixBox, nullptr);
+            input.click (mixBox->getScreenBounds().getCentre());
+            ASSERT_TRUE (test::dispatchUntil ([&] { return mixBox->getCurrentTextEditor() != nullptr; }));
+
+            // "0.2" typed over the selected value.
+            for (const unsigned long key : { 0x30ul, 0x2eul, 0x32ul })
+                input.typeKey (key);
+            c.close();
+            ASSERT_TRUE (test::dispatchUntil ([&] { return mixBox->getCurrentTextEditor() == nullptr; }));
+
+            EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), mixBox) << "the keyboard stays on the box";
+            EXPECT_TRUE (mixBox->hasFocusOutline()) << "and the box shows that it holds it";
+            EXPECT_NEAR (processor.apvts.getRawParameterValue ("mix")->load(), c.expectedMix, 1.0e-4f);
+
+            auto* now = tab (backwards);
+            ASSERT_NE (now, nullptr) << "the keyboard moved on";
+            EXPECT_NE (stopOf (now), &mixSlider);
+            EXPECT_NE (now, mixBox);
+        }
     }
 }
 
