@@ -180,7 +180,7 @@ TEST_F (FocusOutlineTest, EveryWidgetTabReachesShowsARingWhileItHoldsTheKeyboard
                 }
                 if (now->getTitle() == "Solo this plate" || now->getTitle() == "Voice sound with 4 plates")
                     test::writePng (snapshotOf (areaInWindow (*now->getParentComponent()).expanded (4)),
-                                    "focus-ring-" + now->getTitle().retainCharacters ("0123456789abcdefghijklmnopqrstuvwxyz") + "-" + theme.id);
+                                    "focus-ring-" + now->getTitle().toLowerCase().retainCharacters ("0123456789abcdefghijklmnopqrstuvwxyz") + "-" + theme.id);
             }
             previous = now;
         }
