@@ -1,5 +1,6 @@
 #include "editor/PlateEditor.h"
 
+#include "editor/ColourContrast.h"
 #include "editor/FrequencyText.h"
 #include "editor/ThemeFont.h"
 #include "kovo_ui/KovoLookAndFeel.h"
@@ -267,10 +268,14 @@ void PlateEditor::CrossoverDivider::paint (juce::Graphics& g)
     g.fillRect (cx, h - 4.0f, 1.0f, 4.0f);
 
     const juce::Rectangle<float> pill (0.5f, 3.0f, std::max (0.0f, w - 1.0f), std::max (0.0f, h - 6.0f));
-    g.setColour (active ? theme.surface.brighter (0.08f) : theme.surface);
+    const auto fill = active ? theme.surface.brighter (0.08f) : theme.surface;
+    g.setColour (fill);
     g.fillRoundedRectangle (pill, 4.0f);
 
-    const auto frame = active ? theme.accent.withAlpha (0.95f) : theme.outline.brighter (0.28f);
+    // Lit, the frame is how a keyboard user sees which divider the arrow keys move: a hairline, so it is
+    // asked the contrast of fine marks against the fill it borders.
+    const auto frame = active ? nearestContrastingShade (fill, fineMarkContrast, theme.accent)
+                              : theme.outline.brighter (0.28f);
     g.setColour (frame);
     g.drawRoundedRectangle (pill, 4.0f, active ? 1.2f : 0.8f);
 

@@ -189,5 +189,36 @@ TEST_F (FocusOutlineTest, EveryWidgetTabReachesShowsARingWhileItHoldsTheKeyboard
     }
 }
 
+TEST_F (FocusOutlineTest, ADividerHoldingTheKeyboardLightsItsFrameApartFromItsFillInEverySkin)
+{
+    // A divider shows the keyboard by lighting its own frame rather than by the ring, which would straddle the
+    // card's edge, the rail and the panel around it. The lit frame stands 3:1 apart from the fill it borders.
+    input.moveTo ({ 1270, 1010 }); // off the window: the pointer lights no divider
+    auto& divider = *access().divider (0);
+
+    for (const auto& theme : kovo_ui::themes())
+    {
+        SCOPED_TRACE (theme.id.toStdString());
+        access().setTheme (theme.id);
+        divider.grabKeyboardFocus();
+        ASSERT_TRUE (test::dispatchUntil ([&] { return divider.hasKeyboardFocus (true); }));
+
+        const auto shot = snapshotOf (areaInWindow (divider));
+        const int w = shot.getWidth(), y = shot.getHeight() / 2;
+        for (const auto& [edge, inside] : { std::pair { 0, 3 }, std::pair { w - 3, w - 4 } })
+        {
+            const auto fill = shot.getPixelAt (inside, y);
+            double strongest = 1.0;
+            for (int x = edge; x < edge + 3; ++x)
+                strongest = std::max (strongest, kovo_ui::contrastRatio (shot.getPixelAt (x, y), fill));
+            EXPECT_GE (strongest, 3.0) << (edge == 0 ? "left" : "right") << " edge of the lit frame";
+        }
+        if (theme.id == "kovoBronze" || theme.id == "driftwood77")
+            test::writePng (shot.rescaled (w * 6, shot.getHeight() * 6, juce::Graphics::lowResamplingQuality),
+                            "focused-divider-" + theme.id);
+    }
+    access().canvas().grabKeyboardFocus();
+}
+
 } // namespace
 } // namespace brevaro
