@@ -103,13 +103,22 @@ protected:
     juce::OwnedArray<juce::PluginDescription> descriptions;
 };
 
-/** Runs the host's message loop (which also carries the plug-in's X events and timers) for a while. */
-inline void pumpFor (int milliseconds)
+/** The plug-in's own X window in a host's window for it, once the server shows it there, else 0: the host's
+    window holds the host's embedding window, which holds the plug-in's. */
+inline unsigned long shownPluginWindow (juce::Component& view)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    const auto windows = xserver::windowsAt (nativeWindowOf (view), 1, 1);
+    return windows.size() >= 3 ? windows[2] : 0;
+}
+
+/** Runs the host's loop (which also carries the plug-in's X events and timers) until the server shows the
+    plug-in's window in the host's: from then on the pointer's clicks there reach the plug-in. Returns that window,
+    or 0 at the hang guard. */
+inline unsigned long waitForThePluginWindow (juce::Component& view)
+{
+    unsigned long shown = 0;
+    dispatchUntil ([&] { return (shown = shownPluginWindow (view)) != 0; });
+    return shown;
 }
 
 /** A test of the built plug-in's window inside a host, driven by the X server's own mouse and keyboard: skips
@@ -131,12 +140,13 @@ protected:
     void TearDown() override
     {
         instance.reset();
-        pumpFor (100);
+        // What the closing plug-in posted runs while the test's own user folders are still there.
+        pumpMessages();
     }
 
     /** The instance's window in a window of its own at the desktop's top left, as a host's plug-in window
-        holds it, after the host's loop ran for settleMilliseconds; null when the instance made none. */
-    std::unique_ptr<juce::AudioProcessorEditor> openWindow (int settleMilliseconds)
+        holds it, once the server shows the plug-in's window in it; null when the instance made none. */
+    std::unique_ptr<juce::AudioProcessorEditor> openWindow()
     {
         std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
         if (window != nullptr)
@@ -144,9 +154,19 @@ protected:
             window->setTopLeftPosition (0, 0);
             window->addToDesktop (0);
             window->setVisible (true);
-            pumpFor (settleMilliseconds);
+            pluginWindow = waitForThePluginWindow (*window);
+            EXPECT_NE (pluginWindow, 0u) << "the server shows the plug-in's window in the host's";
         }
         return window;
+    }
+
+    /** Clicks the plug-in's window where a control that takes the keyboard sits, and runs the host's loop until
+        the server gives the plug-in's window the keyboard: keys typed from then on reach the plug-in, after the
+        click. False at the hang guard. */
+    bool clickForTheKeyboard (juce::Point<int> screen)
+    {
+        input.click (screen);
+        return dispatchUntil ([this] { return xserver::hasFocusIn (pluginWindow); });
     }
 
     const juce::File pluginBundle { BREVARO_VST3_PATH };
@@ -155,6 +175,7 @@ protected:
     juce::AudioPluginFormatManager formats;
     juce::String error;
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    unsigned long pluginWindow = 0; ///< the plug-in's X window in the one openWindow() made last
 };
 
 // The plug-in's own state XML inside a state the host saved: the component's state inside the host's block

@@ -14,8 +14,8 @@
 
 namespace
 {
+using brevaro::test::dispatchUntil;
 using brevaro::test::findParameter;
-using brevaro::test::pumpFor;
 
 // X keysyms.
 constexpr unsigned long rightKey = 0xff53, leftKey = 0xff51, returnKey = 0xff0d;
@@ -34,7 +34,8 @@ class HostedBands : public brevaro::test::HostedWindowTest
 {
 protected:
     /** Sets a parameter as the host's automation does, from the text the plug-in reads (a frequency, a
-     * count). */
+     * count). With nothing playing, the host hands it to the plug-in, and the plug-in to its window, within the
+     * call: the host's thread is the plug-in's message thread. */
     void setFromText (const char* name, const char* text)
     {
         auto* parameter = findParameter (*instance, name);
@@ -52,7 +53,25 @@ protected:
     {
         for (const auto key : keys)
             input.typeKey (key);
-        pumpFor (300);
+    }
+
+    /** Runs the host's loop until the saved crossover at index moves from where it was: the plug-in handles
+        keys and clicks in the order they come, each as it arrives, so every one before the one that moved it
+        has been handled. Handles NaN, which is never where a crossover moved to. */
+    bool waitUntilCrossoverMovesFrom (size_t index, double before)
+    {
+        return dispatchUntil (
+            [&]
+            {
+                const auto now = savedCrossovers()[index];
+                return std::isfinite (now) && !(std::abs (now - before) < 1.0e-6);
+            });
+    }
+
+    /** Runs the host's loop until the saved plate count is this (a choice index, 3 for four plates). */
+    bool waitUntilPlates (double choice)
+    {
+        return dispatchUntil ([this, choice] { return brevaro::test::savedParameters (*instance)["plates"] == choice; });
     }
 };
 
@@ -63,7 +82,7 @@ TEST_F (HostedBands, AVisibleDividerMovesTheHiddenCrossoversAlongAsFarAsItsPlate
     setFromText ("Xover Mid", "1200");
     setFromText ("Xover High", "5000");
 
-    const auto view = openWindow (1000);
+    const auto view = openWindow();
     ASSERT_NE (view, nullptr);
     ASSERT_EQ (view->getWidth(), 1000) << "the window opens at zoom 1";
     const auto origin = view->getScreenPosition();
@@ -82,15 +101,21 @@ TEST_F (HostedBands, AVisibleDividerMovesTheHiddenCrossoversAlongAsFarAsItsPlate
         }
     };
 
-    // Three octaves to the right, from 300 Hz: past where the hidden crossovers were. They move up with it.
+    // Three octaves to the right, from 300 Hz: past where the hidden crossovers were. They move up with it. The
+    // gesture's end is the release handled, after every motion before it.
+    brevaro::test::GestureCounter gestures (*findParameter (*instance, "Xover Low"));
     input.drag (origin + dividerCentres[0], origin + dividerCentres[0] + juce::Point<int> (216, 0));
-    pumpFor (300);
+    ASSERT_TRUE (dispatchUntil ([&gestures] { return gestures.ends > 0; })) << "the drag ended";
     const double r = brevaro::crossoverSpacingRatio;
     expectSaved ({ 2400.0, 2400.0 * r, 2400.0 * r * r });
 
-    // Typed beyond what two hidden crossovers leave room for: as far as they fit below the top.
+    // Typed beyond what two hidden crossovers leave room for: as far as they fit below the top. The press
+    // gave the plug-in the keyboard.
+    ASSERT_TRUE (dispatchUntil ([this] { return brevaro::test::xserver::hasFocusIn (pluginWindow); }));
+    const auto dragged = savedCrossovers()[0];
     typeKeys ({ returnKey });
     typeKeys ({ digitOne, digitTwo, letterK, returnKey });
+    EXPECT_TRUE (waitUntilCrossoverMovesFrom (0, dragged));
     expectSaved ({ 6299.604, 9999.999, 15874.01 });
 }
 
@@ -101,7 +126,7 @@ TEST_F (HostedBands, ADividerDraggedFarAndBackLeavesTheHiddenCrossoverWhereItWas
     setFromText ("Xover Mid", "1000");
     setFromText ("Xover High", "4000");
 
-    const auto view = openWindow (1000);
+    const auto view = openWindow();
     ASSERT_NE (view, nullptr);
     ASSERT_EQ (view->getWidth(), 1000);
     const auto origin = view->getScreenPosition();
@@ -121,6 +146,7 @@ TEST_F (HostedBands, ADividerDraggedFarAndBackLeavesTheHiddenCrossoverWhereItWas
     EXPECT_TRUE (waitFor ([this] { return std::abs (savedCrossovers()[1] - 1000.0) < 0.1; }));
 
     // An octave and a half up and back in semitone steps, with the keyboard the press gave the divider.
+    ASSERT_TRUE (waitFor ([this] { return brevaro::test::xserver::hasFocusIn (pluginWindow); }));
     for (int i = 0; i < 18; ++i)
         input.typeKey (rightKey);
     EXPECT_TRUE (waitFor ([this] { return savedCrossovers()[1] > 2828.0; }));
@@ -141,7 +167,7 @@ TEST_F (HostedBands, ADividerDraggedFarAndBackLeavesTheHiddenCrossoverWhereItWas
 
 TEST_F (HostedBands, EveryGestureBegunInADragEndsWhenThePlateCountChangesUnderIt)
 {
-    const auto view = openWindow (1000);
+    const auto view = openWindow();
     ASSERT_NE (view, nullptr);
     ASSERT_EQ (view->getWidth(), 1000);
     const auto origin = view->getScreenPosition();
@@ -164,9 +190,8 @@ TEST_F (HostedBands, EveryGestureBegunInADragEndsWhenThePlateCountChangesUnderIt
     {
         SCOPED_TRACE (c.what);
         setFromText ("Plates", "4");
-        pumpFor (300);
+        // The click makes HIGH the focused band before the press below comes: the plug-in handles them in order.
         input.click (origin + highThumbnail);
-        pumpFor (600);
 
         auto* parameter = findParameter (*instance, c.parameter);
         ASSERT_NE (parameter, nullptr);
@@ -176,15 +201,17 @@ TEST_F (HostedBands, EveryGestureBegunInADragEndsWhenThePlateCountChangesUnderIt
         input.press();
         for (int i = 1; i <= 6; ++i)
             input.moveTo (origin + c.press + c.move * i / 12);
-        pumpFor (200);
+        EXPECT_TRUE (dispatchUntil ([&gestures] { return gestures.begins > 0; }));
         EXPECT_EQ (gestures.begins, 1);
 
         setFromText ("Plates", "2");
-        pumpFor (300);
         for (int i = 7; i <= 12; ++i)
             input.moveTo (origin + c.press + c.move * i / 12);
         input.release();
-        pumpFor (300);
+
+        // Four plates again, chosen in the window: handled after the release and the motions before it.
+        input.click (origin + plateCountFour);
+        EXPECT_TRUE (waitUntilPlates (3.0)) << "the click after the release reached the window";
 
         EXPECT_EQ (gestures.begins, 1);
         EXPECT_EQ (gestures.ends, 1);
@@ -197,15 +224,16 @@ TEST_F (HostedBands, ACrossoverTheHostSetToNotANumberIsShownAsTheEnginePlaysIt)
     setFromText ("Xover High", "20000");
     findParameter (*instance, "Xover Mid")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
 
-    const auto view = openWindow (1000);
+    const auto view = openWindow();
     ASSERT_NE (view, nullptr);
     ASSERT_EQ (view->getWidth(), 1000);
 
     // The engine plays the middle crossover at its default, 1 kHz. The middle divider steps from what it
     // shows: a semitone up from 1 kHz, not from a value of its own making.
-    input.click (view->getScreenPosition() + dividerCentres[1]);
-    pumpFor (300);
+    ASSERT_TRUE (clickForTheKeyboard (view->getScreenPosition() + dividerCentres[1]));
+    const auto before = savedCrossovers()[1];
     typeKeys ({ rightKey });
+    EXPECT_TRUE (waitUntilCrossoverMovesFrom (1, before));
     EXPECT_NEAR (savedCrossovers()[1], 1000.0 * std::exp2 (1.0 / 12.0), 0.05);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -25,47 +26,56 @@ class HostedEditorKeyboard : public brevaro::test::HostedWindowTest
 TEST_F (HostedEditorKeyboard, AClickedDividerTakesArrowKeysAndATypedFrequency)
 {
     const auto crossover = [this] { return brevaro::test::savedParameters (*instance)["xover1"]; };
+    // The plug-in handles the keys in the order typed, each as it arrives: once the crossover holds none of the
+    // values it held before the last key of a sequence, every key typed until then has been handled.
+    const auto waitUntilNoneOf = [&crossover] (std::initializer_list<double> earlier)
+    {
+        return brevaro::test::dispatchUntil (
+            [&]
+            {
+                const auto now = crossover();
+                return std::none_of (earlier.begin(), earlier.end(),
+                                     [now] (double value) { return std::abs (now - value) < 0.01; });
+            });
+    };
 
     {
-        const auto view = openWindow (1000);
+        const auto view = openWindow();
         ASSERT_NE (view, nullptr);
         ASSERT_EQ (view->getWidth(), 1000) << "the window opens at zoom 1";
 
-        // Before the click the divider has no keyboard: the keys go nowhere.
+        // Before the click the divider has no keyboard: the key goes nowhere, which the first step the divider
+        // takes after the click shows (the first divider sits at (222, 173, 72, 22) on the design canvas).
         input.moveTo (view->getScreenPosition() + juce::Point<int> (500, 120));
         input.typeKey (rightKey);
-        brevaro::test::pumpFor (300);
-        EXPECT_NEAR (crossover(), 250.0, 0.01);
-
-        // The first divider sits at (222, 173, 72, 22) on the design canvas.
-        input.click (view->getScreenPosition() + juce::Point<int> (258, 184));
-        brevaro::test::pumpFor (300);
+        ASSERT_TRUE (clickForTheKeyboard (view->getScreenPosition() + juce::Point<int> (258, 184)))
+            << "the click gave the plug-in's window the keyboard";
 
         input.typeKey (rightKey);
-        brevaro::test::pumpFor (300);
+        EXPECT_TRUE (waitUntilNoneOf ({ 250.0 }));
         EXPECT_NEAR (crossover(), 250.0 * std::exp2 (1.0 / 12.0), 0.01)
-            << "the arrow key reached the divider";
+            << "the arrow key reached the divider, and the one typed before the click went nowhere";
 
         input.typeKey (leftKey);
         input.typeKey (leftKey);
-        brevaro::test::pumpFor (300);
+        EXPECT_TRUE (waitUntilNoneOf ({ 250.0 * std::exp2 (1.0 / 12.0), 250.0 }));
         EXPECT_NEAR (crossover(), 250.0 * std::exp2 (-1.0 / 12.0), 0.01);
 
-        // Return opens the text entry with the value selected; Escape leaves it unchanged.
+        // Return opens the text entry with the value selected; Escape leaves it unchanged and gives the keyboard
+        // back to the divider, whose next step is from the value it had.
         input.typeKey (returnKey);
-        brevaro::test::pumpFor (200);
         input.typeKey (digitFive);
         input.typeKey (escapeKey);
-        brevaro::test::pumpFor (200);
-        EXPECT_NEAR (crossover(), 250.0 * std::exp2 (-1.0 / 12.0), 0.01);
+        input.typeKey (rightKey);
+        EXPECT_TRUE (waitUntilNoneOf ({ 250.0 * std::exp2 (-1.0 / 12.0) }));
+        EXPECT_NEAR (crossover(), 250.0, 0.01) << "Escape left the crossover as it was";
 
         // The typed text replaces the selected value.
         input.typeKey (returnKey);
-        brevaro::test::pumpFor (200);
         for (const auto key : { digitOne, period, digitFive, letterK })
             input.typeKey (key);
         input.typeKey (returnKey);
-        brevaro::test::pumpFor (300);
+        EXPECT_TRUE (waitUntilNoneOf ({ 250.0 }));
         EXPECT_NEAR (crossover(), 629.96, 0.01)
             << "1.5k typed, held two thirds of an octave below the next crossover";
 
@@ -81,23 +91,25 @@ TEST_F (HostedEditorKeyboard, ShiftTabFromADividerSkipsTheControlsOfSwitchedOffC
     const auto metal = [this] (int band)
     { return brevaro::test::savedParameters (*instance)["band" + juce::String (band + 1) + "Material"]; };
 
-    const auto view = openWindow (1000);
+    const auto view = openWindow();
     ASSERT_NE (view, nullptr);
     ASSERT_EQ (view->getWidth(), 1000);
 
     // The first divider, below the cards, takes the keyboard; one Shift-Tab goes back to the metal box of the
     // last card that sounds, LO-MID, past the two cards that are off, and Down steps its metal.
     const auto crossover = [this] { return brevaro::test::savedParameters (*instance)["xover1"]; };
-    input.click (view->getScreenPosition() + juce::Point<int> (258, 184));
+    ASSERT_TRUE (clickForTheKeyboard (view->getScreenPosition() + juce::Point<int> (258, 184)));
     input.typeKey (rightKey);
-    ASSERT_TRUE (brevaro::test::dispatchUntil ([&crossover] { return crossover() > 251.0; }, 10000))
-        << "the divider took the keyboard";
+    ASSERT_TRUE (brevaro::test::dispatchUntil ([&crossover] { return std::abs (crossover() - 250.0) >= 0.01; }));
+    ASSERT_NEAR (crossover(), 250.0 * std::exp2 (1.0 / 12.0), 0.01) << "the divider took the keyboard";
+    const auto stepped = crossover();
     input.typeKey (leftKey);
-    ASSERT_TRUE (brevaro::test::dispatchUntil ([&crossover] { return crossover() < 250.01; }, 10000));
+    ASSERT_TRUE (brevaro::test::dispatchUntil ([&] { return std::abs (crossover() - stepped) >= 0.01; }));
+    ASSERT_NEAR (crossover(), 250.0, 0.01);
     input.typeKeyHolding (shiftKey, tabKey);
     input.typeKey (downKey);
-    EXPECT_TRUE (brevaro::test::dispatchUntil ([&metal] { return metal (1) == 1.0; }, 10000))
-        << "the keyboard reached the LO-MID card's metal box";
+    EXPECT_TRUE (brevaro::test::dispatchUntil ([&metal] { return metal (1) != 0.0; }));
+    EXPECT_EQ (metal (1), 1.0) << "the keyboard reached the LO-MID card's metal box";
     EXPECT_EQ (metal (2), 0.0);
     EXPECT_EQ (metal (3), 0.0) << "the HIGH card is off";
 

@@ -115,13 +115,12 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
     PhaseCounts counts[numPhases];
     std::array<std::atomic<std::size_t>, numPhases> blocksInPhase {};
 
-    // A phase lasts its time and, however little of the machine a loaded one gives the audio thread, until that
-    // thread has played enough blocks in it to be counted.
-    const auto runPhase = [&] (int milliseconds)
+    // A phase lasts, with the host's loop running, until the audio thread has played this many blocks in it,
+    // however little of the machine a loaded one gives that thread.
+    const auto runPhase = [&] (std::size_t blocks)
     {
-        brevaro::test::pumpFor (milliseconds);
         const int current = phase.load();
-        EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return blocksInPhase[current].load() > 10; }))
+        EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return blocksInPhase[current].load() >= blocks; }))
             << phaseNames[current];
     };
 
@@ -164,40 +163,43 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
             }
         });
 
-    runPhase (600);
+    runPhase (100);
 
     std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
     ASSERT_NE (window, nullptr);
     window->addToDesktop (0);
     window->setVisible (true);
-    brevaro::test::pumpFor (300);
+    const auto pluginWindow = brevaro::test::waitForThePluginWindow (*window);
+    EXPECT_NE (pluginWindow, 0u) << "the server shows the plug-in's window in the host's";
     EXPECT_EQ (window->getWidth(), 1000);
     EXPECT_EQ (window->getHeight(), 782);
 
     phase = openAutomated;
-    runPhase (1000);
+    runPhase (170);
 
     // The host resizes the window: the plug-in follows and keeps the zoom in its state.
     window->setSize (1250, 978);
-    brevaro::test::pumpFor (300);
+    EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return brevaro::test::xserver::hasSize (pluginWindow, 1250, 978); }))
+        << "the plug-in's window took the host's size";
     EXPECT_EQ (window->getWidth(), 1250);
     EXPECT_EQ (window->getHeight(), 978);
 
     phase = openStill;
-    runPhase (600);
+    runPhase (100);
 
+    // Closed while the audio thread automates it again.
+    const auto automatedBefore = blocksInPhase[openAutomated].load();
     phase = openAutomated;
-    brevaro::test::pumpFor (300);
+    EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return blocksInPhase[openAutomated].load() >= automatedBefore + 10; }));
     instance->editorBeingDeleted (window.get());
     window.reset();
     phase = closedAgainAutomated;
-    runPhase (600);
+    runPhase (100);
 
     running = false;
     audio.join();
-    brevaro::test::pumpFor (100);
 
-    // Closing stored the window's zoom for the next window.
+    // Closing stored the window's zoom for the next window, at once.
     EXPECT_TRUE (folders.settingsFile().loadFileAsString().contains ("1.25"));
 
     juce::MemoryBlock state;

@@ -46,15 +46,16 @@ TEST_F (HostedViewSettingsTest, AStateRestoredWhileTheWindowIsOpenHoldsWhatTheWi
     ASSERT_FALSE (project.isEmpty());
 
     {
-        auto window = openWindow (300);
+        auto window = openWindow();
         ASSERT_NE (window, nullptr);
         const auto shown = pluginStateXml (hostState());
         ASSERT_NE (shown, nullptr);
         const auto shownTheme = shown->getStringAttribute ("theme");
         ASSERT_NE (shownTheme, "nightwire");
 
+        // The host restores the state within the call, reading the parameters back at once; the plug-in keeps
+        // the window's zoom and skin in it while restoring, and its window reads them only as it opens.
         instance->setStateInformation (project.getData(), static_cast<int> (project.getSize()));
-        brevaro::test::pumpFor (300);
 
         EXPECT_NEAR (findParameter (*instance, "Mix")->getValue(), 0.25f, 1.0e-4f) << "the sound is restored";
         const auto after = pluginStateXml (hostState());
@@ -67,7 +68,7 @@ TEST_F (HostedViewSettingsTest, AStateRestoredWhileTheWindowIsOpenHoldsWhatTheWi
 
     // The next window opens as the last one was.
     {
-        auto window = openWindow (200);
+        auto window = openWindow();
         ASSERT_NE (window, nullptr);
         EXPECT_EQ (window->getWidth(), 1000);
         instance->editorBeingDeleted (window.get());
@@ -75,7 +76,7 @@ TEST_F (HostedViewSettingsTest, AStateRestoredWhileTheWindowIsOpenHoldsWhatTheWi
 
     // With no window open, the project's view is restored for the next window.
     instance->setStateInformation (project.getData(), static_cast<int> (project.getSize()));
-    auto window = openWindow (200);
+    auto window = openWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getWidth(), 1500);
     EXPECT_EQ (pluginStateXml (hostState())->getStringAttribute ("theme"), "nightwire");

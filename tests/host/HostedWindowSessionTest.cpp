@@ -41,6 +41,7 @@ TEST_F (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheS
     instance->prepareToPlay (48000.0, 512);
     std::atomic<bool> running { true };
     std::atomic<bool> finite { true };
+    std::atomic<int> blocksPlayed { 0 };
     std::thread audio (
         [&]
         {
@@ -58,11 +59,12 @@ TEST_F (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheS
                     for (int i = 0; i < 512; ++i)
                         if (!std::isfinite (buffer.getSample (ch, i)))
                             finite = false;
+                ++blocksPlayed;
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
             }
         });
 
-    auto window = openWindow (800);
+    auto window = openWindow();
     ASSERT_NE (window, nullptr);
     ASSERT_EQ (window->getWidth(), 1000);
 
@@ -76,14 +78,16 @@ TEST_F (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheS
     input.drag (decayKnob, decayKnob - juce::Point<int> (0, 60));
     EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return decay->getValue() > decayBefore; }));
 
+    // The about box opened and closed by a click beside it. While it is open it takes the mouse from the rest of
+    // the window: the drag on the Mix knob below moves the knob only once it is gone.
     input.click (at (977, 22));
-    brevaro::test::pumpFor (500);
     input.click (at (200, 700));
-    brevaro::test::pumpFor (300);
 
     // The host makes the window larger; the canvas scales with it.
     window->setSize (1250, 978);
-    brevaro::test::pumpFor (400);
+    EXPECT_TRUE (brevaro::test::dispatchUntil (
+        [this] { return brevaro::test::xserver::hasSize (pluginWindow, 1250, 978); }))
+        << "the plug-in's window took the host's size";
     EXPECT_EQ (window->getWidth(), 1250);
 
     // Closing in the middle of a drag.
@@ -98,7 +102,10 @@ TEST_F (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheS
     window.reset();
     input.moveTo (mixKnobZoomed - juce::Point<int> (0, 100));
     input.release();
-    brevaro::test::pumpFor (300);
+    // Whatever the closing left queued for the audio thread has reached the plug-in once that thread has played
+    // two more blocks.
+    const int playedAtRelease = blocksPlayed.load();
+    EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return blocksPlayed.load() >= playedAtRelease + 2; }));
     EXPECT_FLOAT_EQ (mix->getValue(), mixDuringDrag);
 
     running = false;
@@ -113,8 +120,8 @@ TEST_F (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheS
 
     auto restored = brevaro::test::createHostedInstance (formats, pluginBundle, error);
     ASSERT_NE (restored, nullptr) << error;
+    // Restored within the call: the host reads the parameters back at once.
     restored->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
-    brevaro::test::pumpFor (200);
     EXPECT_NEAR (findParameter (*restored, "Decay")->getValue(), decayAfter, 1.0e-6f);
     EXPECT_NEAR (findParameter (*restored, "Mix")->getValue(), mixDuringDrag, 1.0e-6f);
 

@@ -21,8 +21,13 @@ namespace
             getAttributes = reinterpret_cast<decltype (&XGetWindowAttributes)> (dlsym (library, "XGetWindowAttributes"));
             sendEvent = reinterpret_cast<decltype (&XSendEvent)> (dlsym (library, "XSendEvent"));
             sync = reinterpret_cast<decltype (&XSync)> (dlsym (library, "XSync"));
+            translate = reinterpret_cast<decltype (&XTranslateCoordinates)> (dlsym (library, "XTranslateCoordinates"));
+            getFocus = reinterpret_cast<decltype (&XGetInputFocus)> (dlsym (library, "XGetInputFocus"));
+            queryTree = reinterpret_cast<decltype (&XQueryTree)> (dlsym (library, "XQueryTree"));
+            release = reinterpret_cast<decltype (&XFree)> (dlsym (library, "XFree"));
 
-            if (open != nullptr && getAttributes != nullptr && sendEvent != nullptr && sync != nullptr)
+            if (open != nullptr && getAttributes != nullptr && sendEvent != nullptr && sync != nullptr
+                && translate != nullptr && getFocus != nullptr && queryTree != nullptr && release != nullptr)
                 display = open (nullptr);
         }
 
@@ -33,6 +38,10 @@ namespace
         decltype (&XGetWindowAttributes) getAttributes = nullptr;
         decltype (&XSendEvent) sendEvent = nullptr;
         decltype (&XSync) sync = nullptr;
+        decltype (&XTranslateCoordinates) translate = nullptr;
+        decltype (&XGetInputFocus) getFocus = nullptr;
+        decltype (&XQueryTree) queryTree = nullptr;
+        decltype (&XFree) release = nullptr;
     };
 
     Connection& connection()
@@ -74,6 +83,68 @@ bool sendMotion (unsigned long window, int x, int y)
     const bool sent = c.sendEvent (c.display, static_cast<Window> (window), False, NoEventMask, &event) != 0;
     c.sync (c.display, False);
     return sent;
+}
+
+std::vector<unsigned long> windowsAt (unsigned long window, int x, int y)
+{
+    auto& c = connection();
+    if (c.display == nullptr)
+        return {};
+
+    // Each step finds the viewable child holding the point, in the coordinates of the window above it.
+    std::vector<unsigned long> chain { window };
+    for (auto current = static_cast<Window> (window);;)
+    {
+        Window child = None, below = None;
+        int childX = 0, childY = 0;
+        if (c.translate (c.display, current, current, x, y, &childX, &childY, &child) == 0 || child == None
+            || c.translate (c.display, current, child, x, y, &childX, &childY, &below) == 0)
+            return chain;
+        current = child;
+        chain.push_back (current);
+        x = childX;
+        y = childY;
+    }
+}
+
+bool hasFocusIn (unsigned long window)
+{
+    auto& c = connection();
+    if (c.display == nullptr)
+        return false;
+
+    Window focus = None;
+    int revertTo = 0;
+    c.getFocus (c.display, &focus, &revertTo);
+
+    // None and PointerRoot are not windows: the walk up from them ends at once.
+    for (auto current = focus; current != None && current != PointerRoot;)
+    {
+        if (current == static_cast<Window> (window))
+            return true;
+
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (c.queryTree (c.display, current, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            c.release (children);
+        current = parent;
+    }
+
+    return false;
+}
+
+bool hasSize (unsigned long window, int width, int height)
+{
+    auto& x = connection();
+    if (x.display == nullptr)
+        return false;
+
+    XWindowAttributes attributes {};
+    return x.getAttributes (x.display, static_cast<Window> (window), &attributes) != 0 && attributes.width == width
+        && attributes.height == height;
 }
 
 } // namespace brevaro::test::xserver

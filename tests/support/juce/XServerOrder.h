@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace brevaro::test
 {
 
@@ -16,6 +18,18 @@ namespace xserver
         without moving the pointer. It reaches the program after every event the server sent it before. False
         without a display. */
     bool sendMotion (unsigned long window, int x, int y);
+
+    /** The windows the server shows at (x, y) of the window, from the window itself down through each viewable
+        child holding the point to the deepest; empty without a display. Windows other clients made inside ours
+        (a plug-in's) count. */
+    std::vector<unsigned long> windowsAt (unsigned long window, int x, int y);
+
+    /** Whether the server gives the keyboard to the window or one inside it: from then on the keys typed reach
+        that window's owner. */
+    bool hasFocusIn (unsigned long window);
+
+    /** Whether the server holds the window at this size. */
+    bool hasSize (unsigned long window, int width, int height);
 } // namespace xserver
 
 } // namespace brevaro::test
