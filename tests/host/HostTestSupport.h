@@ -112,8 +112,8 @@ inline unsigned long shownPluginWindow (juce::Component& view)
 }
 
 /** Runs the host's loop (which also carries the plug-in's X events and timers) until the server shows the
-    plug-in's window in the host's: from then on the pointer's clicks there reach the plug-in. Returns that window,
-    or 0 at the hang guard. */
+    plug-in's window in the host's: from then on the pointer's clicks there reach the plug-in. Returns that
+    window, or 0 at the hang guard. */
 inline unsigned long waitForThePluginWindow (juce::Component& view)
 {
     unsigned long shown = 0;
@@ -160,9 +160,9 @@ protected:
         return window;
     }
 
-    /** Clicks the plug-in's window where a control that takes the keyboard sits, and runs the host's loop until
-        the server gives the plug-in's window the keyboard: keys typed from then on reach the plug-in, after the
-        click. False at the hang guard. */
+    /** Clicks the plug-in's window where a control that takes the keyboard sits, and runs the host's loop
+        until the server gives the plug-in's window the keyboard: keys typed from then on reach the plug-in,
+        after the click. False at the hang guard. */
     bool clickForTheKeyboard (juce::Point<int> screen)
     {
         input.click (screen);

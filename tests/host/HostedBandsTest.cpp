@@ -34,8 +34,8 @@ class HostedBands : public brevaro::test::HostedWindowTest
 {
 protected:
     /** Sets a parameter as the host's automation does, from the text the plug-in reads (a frequency, a
-     * count). With nothing playing, the host hands it to the plug-in, and the plug-in to its window, within the
-     * call: the host's thread is the plug-in's message thread. */
+     * count). With nothing playing, the host hands it to the plug-in, and the plug-in to its window, within
+     * the call: the host's thread is the plug-in's message thread. */
     void setFromText (const char* name, const char* text)
     {
         auto* parameter = findParameter (*instance, name);
@@ -71,7 +71,8 @@ protected:
     /** Runs the host's loop until the saved plate count is this (a choice index, 3 for four plates). */
     bool waitUntilPlates (double choice)
     {
-        return dispatchUntil ([this, choice] { return brevaro::test::savedParameters (*instance)["plates"] == choice; });
+        return dispatchUntil ([this, choice]
+                              { return brevaro::test::savedParameters (*instance)["plates"] == choice; });
     }
 };
 
@@ -101,8 +102,8 @@ TEST_F (HostedBands, AVisibleDividerMovesTheHiddenCrossoversAlongAsFarAsItsPlate
         }
     };
 
-    // Three octaves to the right, from 300 Hz: past where the hidden crossovers were. They move up with it. The
-    // gesture's end is the release handled, after every motion before it.
+    // Three octaves to the right, from 300 Hz: past where the hidden crossovers were. They move up with it.
+    // The gesture's end is the release handled, after every motion before it.
     brevaro::test::GestureCounter gestures (*findParameter (*instance, "Xover Low"));
     input.drag (origin + dividerCentres[0], origin + dividerCentres[0] + juce::Point<int> (216, 0));
     ASSERT_TRUE (dispatchUntil ([&gestures] { return gestures.ends > 0; })) << "the drag ended";
@@ -190,7 +191,8 @@ TEST_F (HostedBands, EveryGestureBegunInADragEndsWhenThePlateCountChangesUnderIt
     {
         SCOPED_TRACE (c.what);
         setFromText ("Plates", "4");
-        // The click makes HIGH the focused band before the press below comes: the plug-in handles them in order.
+        // The click makes HIGH the focused band before the press below comes: the plug-in handles them in
+        // order.
         input.click (origin + highThumbnail);
 
         auto* parameter = findParameter (*instance, c.parameter);

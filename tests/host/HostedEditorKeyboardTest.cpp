@@ -26,8 +26,8 @@ class HostedEditorKeyboard : public brevaro::test::HostedWindowTest
 TEST_F (HostedEditorKeyboard, AClickedDividerTakesArrowKeysAndATypedFrequency)
 {
     const auto crossover = [this] { return brevaro::test::savedParameters (*instance)["xover1"]; };
-    // The plug-in handles the keys in the order typed, each as it arrives: once the crossover holds none of the
-    // values it held before the last key of a sequence, every key typed until then has been handled.
+    // The plug-in handles the keys in the order typed, each as it arrives: once the crossover holds none of
+    // the values it held before the last key of a sequence, every key typed until then has been handled.
     const auto waitUntilNoneOf = [&crossover] (std::initializer_list<double> earlier)
     {
         return brevaro::test::dispatchUntil (
@@ -44,8 +44,9 @@ TEST_F (HostedEditorKeyboard, AClickedDividerTakesArrowKeysAndATypedFrequency)
         ASSERT_NE (view, nullptr);
         ASSERT_EQ (view->getWidth(), 1000) << "the window opens at zoom 1";
 
-        // Before the click the divider has no keyboard: the key goes nowhere, which the first step the divider
-        // takes after the click shows (the first divider sits at (222, 173, 72, 22) on the design canvas).
+        // Before the click the divider has no keyboard: the key goes nowhere, which the first step the
+        // divider takes after the click shows (the first divider sits at (222, 173, 72, 22) on the design
+        // canvas).
         input.moveTo (view->getScreenPosition() + juce::Point<int> (500, 120));
         input.typeKey (rightKey);
         ASSERT_TRUE (clickForTheKeyboard (view->getScreenPosition() + juce::Point<int> (258, 184)))
@@ -61,8 +62,8 @@ TEST_F (HostedEditorKeyboard, AClickedDividerTakesArrowKeysAndATypedFrequency)
         EXPECT_TRUE (waitUntilNoneOf ({ 250.0 * std::exp2 (1.0 / 12.0), 250.0 }));
         EXPECT_NEAR (crossover(), 250.0 * std::exp2 (-1.0 / 12.0), 0.01);
 
-        // Return opens the text entry with the value selected; Escape leaves it unchanged and gives the keyboard
-        // back to the divider, whose next step is from the value it had.
+        // Return opens the text entry with the value selected; Escape leaves it unchanged and gives the
+        // keyboard back to the divider, whose next step is from the value it had.
         input.typeKey (returnKey);
         input.typeKey (digitFive);
         input.typeKey (escapeKey);
@@ -100,7 +101,8 @@ TEST_F (HostedEditorKeyboard, ShiftTabFromADividerSkipsTheControlsOfSwitchedOffC
     const auto crossover = [this] { return brevaro::test::savedParameters (*instance)["xover1"]; };
     ASSERT_TRUE (clickForTheKeyboard (view->getScreenPosition() + juce::Point<int> (258, 184)));
     input.typeKey (rightKey);
-    ASSERT_TRUE (brevaro::test::dispatchUntil ([&crossover] { return std::abs (crossover() - 250.0) >= 0.01; }));
+    ASSERT_TRUE (
+        brevaro::test::dispatchUntil ([&crossover] { return std::abs (crossover() - 250.0) >= 0.01; }));
     ASSERT_NEAR (crossover(), 250.0 * std::exp2 (1.0 / 12.0), 0.01) << "the divider took the keyboard";
     const auto stepped = crossover();
     input.typeKey (leftKey);

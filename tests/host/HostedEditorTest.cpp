@@ -179,7 +179,8 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
 
     // The host resizes the window: the plug-in follows and keeps the zoom in its state.
     window->setSize (1250, 978);
-    EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return brevaro::test::xserver::hasSize (pluginWindow, 1250, 978); }))
+    EXPECT_TRUE (brevaro::test::dispatchUntil (
+        [&] { return brevaro::test::xserver::hasSize (pluginWindow, 1250, 978); }))
         << "the plug-in's window took the host's size";
     EXPECT_EQ (window->getWidth(), 1250);
     EXPECT_EQ (window->getHeight(), 978);
@@ -190,7 +191,8 @@ TEST (HostedEditorTest, WindowOpensResizesAndClosesWhileTheHostPlaysAndAutomates
     // Closed while the audio thread automates it again.
     const auto automatedBefore = blocksInPhase[openAutomated].load();
     phase = openAutomated;
-    EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return blocksInPhase[openAutomated].load() >= automatedBefore + 10; }));
+    EXPECT_TRUE (brevaro::test::dispatchUntil (
+        [&] { return blocksInPhase[openAutomated].load() >= automatedBefore + 10; }));
     instance->editorBeingDeleted (window.get());
     window.reset();
     phase = closedAgainAutomated;

@@ -78,8 +78,8 @@ TEST_F (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheS
     input.drag (decayKnob, decayKnob - juce::Point<int> (0, 60));
     EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return decay->getValue() > decayBefore; }));
 
-    // The about box opened and closed by a click beside it. While it is open it takes the mouse from the rest of
-    // the window: the drag on the Mix knob below moves the knob only once it is gone.
+    // The about box opened and closed by a click beside it. While it is open it takes the mouse from the rest
+    // of the window: the drag on the Mix knob below moves the knob only once it is gone.
     input.click (at (977, 22));
     input.click (at (200, 700));
 
@@ -102,8 +102,8 @@ TEST_F (HostedWindowSessionTest, AScriptedSessionInTheHostLandsEveryChangeInTheS
     window.reset();
     input.moveTo (mixKnobZoomed - juce::Point<int> (0, 100));
     input.release();
-    // Whatever the closing left queued for the audio thread has reached the plug-in once that thread has played
-    // two more blocks.
+    // Whatever the closing left queued for the audio thread has reached the plug-in once that thread has
+    // played two more blocks.
     const int playedAtRelease = blocksPlayed.load();
     EXPECT_TRUE (brevaro::test::dispatchUntil ([&] { return blocksPlayed.load() >= playedAtRelease + 2; }));
     EXPECT_FLOAT_EQ (mix->getValue(), mixDuringDrag);
