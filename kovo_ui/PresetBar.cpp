@@ -23,14 +23,36 @@ juce::String quoted (const juce::String& text)
     return "\"" + text + "\"";
 }
 
+/* Opens a dialog of the bar, modal, deleting itself when dismissed. The framework centres a dialog on the bar
+   within the screen that shows it, but the look-and-feel then grows a message box around that centre, which
+   pushed a box opened near the screen's edge past it (its title cut off above the top): the dialog is kept
+   wholly on that screen, with the framework's own margin. */
+void openDialog (juce::AlertWindow& window, const juce::Component& owner,
+                 juce::ModalComponentManager::Callback* callback)
+{
+    constexpr int screenMargin = 12;
+    window.setBounds (
+        window.getBounds().constrainedWithin (owner.getParentMonitorArea().reduced (screenMargin)));
+    window.enterModalState (true, callback, true);
+}
+
+/* A question with a confirm button (result 1, Return) and "Cancel" (result 0, Escape), as the framework's
+   OK/Cancel box asks it. */
+void showQuestion (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                   juce::Component& owner, std::function<void (int)> onAnswer)
+{
+    auto* window = owner.getLookAndFeel().createAlertWindow (
+        title, message, confirmText, "Cancel", {}, juce::MessageBoxIconType::QuestionIcon, 2, &owner);
+    openDialog (*window, owner, juce::ModalCallbackFunction::create (std::move (onAnswer)));
+}
+
 /* A name dialog that deletes itself when dismissed; onAnswer receives the result (1 confirms, 0 cancels)
    and the text entered, while the window still exists. */
 void showNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
-                     const juce::String& confirmText, juce::Component* associatedComponent,
+                     const juce::String& confirmText, juce::Component& owner,
                      std::function<void (int, const juce::String&)> onAnswer)
 {
-    auto* window
-        = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, associatedComponent);
+    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &owner);
     window->addTextEditor ("name", initialText, {}, false);
     window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -44,11 +66,10 @@ void showNameDialog (const juce::String& title, const juce::String& message, con
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->setExplicitFocusOrder (2);
 
-    window->enterModalState (
-        true,
+    openDialog (
+        *window, owner,
         juce::ModalCallbackFunction::create ([window, onAnswer = std::move (onAnswer)] (int result)
-                                             { onAnswer (result, window->getTextEditorContents ("name")); }),
-        true);
+                                             { onAnswer (result, window->getTextEditorContents ("name")); }));
 }
 
 } // namespace
@@ -317,7 +338,7 @@ void PresetBar::showMenu()
 void PresetBar::doSaveAs (const juce::String& initialName)
 {
     showNameDialog (
-        "Save preset", "Name this preset:", initialName, "Save", this,
+        "Save preset", "Name this preset:", initialName, "Save", *this,
         [safeThis = juce::Component::SafePointer<PresetBar> (this)] (int result, const juce::String& text)
         {
             if (result != 1 || safeThis == nullptr)
@@ -337,16 +358,14 @@ void PresetBar::doSaveAs (const juce::String& initialName)
                 return;
             }
 
-            juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Overwrite preset",
-                                                "A preset named " + quoted (clean)
-                                                    + " already exists. Overwrite it?",
-                                                "Overwrite", "Cancel", safeThis.getComponent(),
-                                                juce::ModalCallbackFunction::create (
-                                                    [safeThis, clean] (int answer)
-                                                    {
-                                                        if (answer == 1 && safeThis != nullptr)
-                                                            safeThis->savePresetAndSelect (clean);
-                                                    }));
+            showQuestion ("Overwrite preset",
+                          "A preset named " + quoted (clean) + " already exists. Overwrite it?", "Overwrite",
+                          *safeThis,
+                          [safeThis, clean] (int answer)
+                          {
+                              if (answer == 1 && safeThis != nullptr)
+                                  safeThis->savePresetAndSelect (clean);
+                          });
         });
 }
 
@@ -357,7 +376,7 @@ void PresetBar::doRename()
 
     const auto oldName = currentPresetName;
 
-    showNameDialog ("Rename preset", "New name for " + quoted (oldName) + ":", oldName, "Rename", this,
+    showNameDialog ("Rename preset", "New name for " + quoted (oldName) + ":", oldName, "Rename", *this,
                     [safeThis = juce::Component::SafePointer<PresetBar> (this),
                      oldName] (int result, const juce::String& text)
                     {
@@ -380,22 +399,20 @@ void PresetBar::doDelete()
 
     const auto name = currentPresetName;
 
-    juce::AlertWindow::showOkCancelBox (
-        juce::MessageBoxIconType::QuestionIcon, "Delete preset",
-        "Delete the preset " + quoted (name) + "? This cannot be undone.", "Delete", "Cancel", this,
-        juce::ModalCallbackFunction::create (
-            [safeThis = juce::Component::SafePointer<PresetBar> (this), name] (int answer)
-            {
-                if (answer != 1 || safeThis == nullptr)
-                    return;
+    showQuestion ("Delete preset", "Delete the preset " + quoted (name) + "? This cannot be undone.",
+                  "Delete", *this,
+                  [safeThis = juce::Component::SafePointer<PresetBar> (this), name] (int answer)
+                  {
+                      if (answer != 1 || safeThis == nullptr)
+                          return;
 
-                const auto deleted = safeThis->store.deletePreset (name);
+                      const auto deleted = safeThis->store.deletePreset (name);
 
-                if (deleted.wasOk())
-                    safeThis->setCurrentSavedPreset ({});
-                else
-                    safeThis->showError (deleted.getErrorMessage());
-            }));
+                      if (deleted.wasOk())
+                          safeThis->setCurrentSavedPreset ({});
+                      else
+                          safeThis->showError (deleted.getErrorMessage());
+                  });
 }
 
 void PresetBar::showError (const juce::String& message)
@@ -406,7 +423,10 @@ void PresetBar::showError (const juce::String& message)
         return;
     }
 
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Presets", message);
+    // The framework's message box, over the bar rather than over whichever window is active.
+    auto* window = getLookAndFeel().createAlertWindow ("Presets", message, TRANS ("OK"), {}, {},
+                                                       juce::MessageBoxIconType::WarningIcon, 1, this);
+    openDialog (*window, *this, nullptr);
 }
 
 void PresetBar::setCurrentSavedPreset (const juce::String& name)

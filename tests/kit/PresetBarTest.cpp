@@ -721,6 +721,87 @@ TEST_F (PresetBarTest, DeleteAsksAndThenSelectsNothing)
     EXPECT_EQ (errors, juce::StringArray ("That preset no longer exists."));
 }
 
+TEST_F (PresetBarTest, EveryDialogOpensWhollyOnTheScreen)
+{
+    // The window at the screen's edges, its bar at its top right as in the plug-in's window: each dialog of
+    // the bar, as the X server shows it, lies inside the screen.
+    SKIP_WITHOUT_DISPLAY();
+    namespace xserver = brevaro::test::xserver;
+    const auto screen = xserver::screenArea();
+    ASSERT_GT (screen.width, parent.getWidth());
+    ASSERT_GT (screen.height, parent.getHeight());
+
+    ASSERT_TRUE (store.savePreset ("apple", false).wasOk());
+    createBar (false); // failures in the framework's warning box, one of the dialogs
+    bar->setBounds (parent.getWidth() - 200, 8, 192, 28);
+
+    struct Place
+    {
+        const char* name;
+        juce::Point<int> topLeft;
+    };
+    const Place places[] { { "top-left corner", { 0, 0 } },
+                           { "top edge", { (screen.width - parent.getWidth()) / 2, 0 } },
+                           { "bottom-right corner",
+                             { screen.width - parent.getWidth(), screen.height - parent.getHeight() } } };
+
+    // Each opens one dialog (from the menu, as a user does) and leaves it open.
+    const auto saveAsNamed = [this] (const juce::String& name)
+    {
+        chooseFromMenu ("Save As...");
+        if (auto* dialog = modalAlert())
+        {
+            dialog->getTextEditor ("name")->setText (name);
+            answer (*dialog, "Save");
+        }
+    };
+    struct Dialog
+    {
+        const char* title;
+        std::function<void()> open;
+    };
+    const Dialog dialogs[] { { "Save preset", [&] { chooseFromMenu ("Save As..."); } },
+                             { "Overwrite preset", [&] { saveAsNamed ("apple"); } },
+                             { "Presets", [&] { saveAsNamed ("..."); } },
+                             { "Rename preset", [&] { chooseFromMenu ("Rename..."); } },
+                             { "Delete preset", [&] { chooseFromMenu ("Delete..."); } } };
+
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.name);
+        parent.setTopLeftPosition (place.topLeft);
+        if (!parent.isOnDesktop())
+            showWindow();
+        ASSERT_TRUE (brevaro::test::dispatchUntil (
+            [&]
+            {
+                const auto area = xserver::areaOnScreen (brevaro::test::nativeWindowOf (parent));
+                return area.x == place.topLeft.x && area.y == place.topLeft.y;
+            }))
+            << "the window is where it was put";
+        choose (1000);
+
+        for (const auto& dialog : dialogs)
+        {
+            SCOPED_TRACE (dialog.title);
+            dialog.open();
+            auto* window = modalAlert();
+            ASSERT_NE (window, nullptr);
+            EXPECT_EQ (window->getName(), dialog.title);
+            ASSERT_TRUE (brevaro::test::waitUntilViewable (*window));
+
+            const auto area = xserver::areaOnScreen (brevaro::test::nativeWindowOf (*window));
+            EXPECT_TRUE (area.x >= screen.x && area.y >= screen.y
+                         && area.x + area.width <= screen.x + screen.width
+                         && area.y + area.height <= screen.y + screen.height)
+                << "the dialog lies at (" << area.x << ", " << area.y << ") with size " << area.width << " x "
+                << area.height << " on a screen of " << screen.width << " x " << screen.height;
+
+            closeModalWindows();
+        }
+    }
+}
+
 TEST_F (PresetBarTest, AnswersArriveSafelyAfterTheBarIsGone)
 {
     SKIP_WITHOUT_DISPLAY();

@@ -147,4 +147,29 @@ bool hasSize (unsigned long window, int width, int height)
         && attributes.height == height;
 }
 
+Area areaOnScreen (unsigned long window)
+{
+    auto& c = connection();
+    XWindowAttributes attributes {};
+    if (c.display == nullptr || c.getAttributes (c.display, static_cast<Window> (window), &attributes) == 0)
+        return {};
+
+    Window child = None;
+    int x = 0, y = 0;
+    if (c.translate (c.display, static_cast<Window> (window), attributes.root, 0, 0, &x, &y, &child) == 0)
+        return {};
+
+    return { x, y, attributes.width, attributes.height };
+}
+
+Area screenArea()
+{
+    auto& c = connection();
+    XWindowAttributes attributes {};
+    if (c.display == nullptr || c.getAttributes (c.display, DefaultRootWindow (c.display), &attributes) == 0)
+        return {};
+
+    return { 0, 0, attributes.width, attributes.height };
+}
+
 } // namespace brevaro::test::xserver

@@ -30,6 +30,19 @@ namespace xserver
 
     /** Whether the server holds the window at this size. */
     bool hasSize (unsigned long window, int width, int height);
+
+    /** A rectangle in the root window's pixels. */
+    struct Area
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+
+    /** Where the server shows the window on the screen (its top left in the root window's coordinates) and its
+        size; empty without a display or window. */
+    Area areaOnScreen (unsigned long window);
+
+    /** The screen of the server's default root window; empty without a display. */
+    Area screenArea();
 } // namespace xserver
 
 } // namespace brevaro::test
