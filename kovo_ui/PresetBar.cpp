@@ -59,9 +59,15 @@ void showNameDialog (const juce::String& title, const juce::String& message, con
 
     // The framework puts its buttons first in the focus order, so the window would open with the keyboard on
     // the confirm button and typing would go nowhere. The name field comes first instead: it takes the
-    // keyboard when the window opens and selects its text, so typing replaces it, and Return (which the
-    // field passes on) still confirms.
-    window->getTextEditor ("name")->setExplicitFocusOrder (1);
+    // keyboard when the window opens, with its text selected so that typing replaces it, and Return (which
+    // the field passes on) still confirms.
+    // The framework's field would select its whole text again each time it takes the keyboard back, and the
+    // click that gives it back (after a visit to another program) would place no caret: typing then replaced
+    // the name. The text is selected once, here; from then on a click places the caret where it lands.
+    auto* field = window->getTextEditor ("name");
+    field->setSelectAllWhenFocused (false);
+    field->selectAll();
+    field->setExplicitFocusOrder (1);
     for (auto* child : window->getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child))
             button->setExplicitFocusOrder (2);

@@ -1,6 +1,7 @@
 #include "kovo_ui/PresetBar.h"
 #include "kit/PresetTestSupport.h"
 #include "kovo_ui/KovoLookAndFeel.h"
+#include "support/juce/AnotherProgram.h"
 #include "support/juce/DesktopTestSupport.h"
 #include "support/juce/FakeUserInput.h"
 
@@ -678,6 +679,99 @@ TEST_F (PresetBarTest, NameDialogsTakeTypingAtOnce)
         EXPECT_EQ (store.getPresetNames(), c.presetsAfter);
         EXPECT_EQ (bar->getCurrentPresetName(), juce::String (c.typed));
         EXPECT_EQ (combo().getText(), juce::String (c.typed));
+    }
+}
+
+TEST_F (PresetBarTest, ANameTypedSurvivesAVisitToAnotherProgram)
+{
+    // Real keys and clicks through the X server: the user types into a name dialog, another program takes the
+    // keyboard while the dialog stays open, and a click back into the field puts the caret where it lands,
+    // so that what is typed next joins the name there instead of replacing it.
+    brevaro::test::FakeUserInput input;
+    if (const auto* why = brevaro::test::whyNoFakeUserInput (input))
+        GTEST_SKIP() << why;
+    const auto screen = brevaro::test::xserver::screenArea();
+    brevaro::test::AnotherProgram otherProgram (0, screen.height - 120, 160, 120);
+    if (!otherProgram.isAvailable())
+        GTEST_SKIP() << "no second connection to the X display";
+
+    constexpr unsigned long returnKey = 0xff0d;
+    const auto type = [&input] (const juce::String& text)
+    {
+        for (const auto c : text)
+            input.typeKey (static_cast<unsigned long> (c)); // lower-case letters are their own keysyms
+    };
+
+    ASSERT_TRUE (store.savePreset ("apple", false).wasOk());
+    createBar();
+    showWindow();
+    choose (1000);
+
+    enum class Click
+    {
+        afterTheText,
+        beforeTheText
+    };
+    struct Case
+    {
+        const char* menuItem;
+        const char* typedFirst;
+        Click click;
+        const char* typedAfter;
+        const char* saved;
+    };
+    const Case cases[] { { "Save As...", "abc", Click::afterTheText, "xyz", "abcxyz" },
+                         { "Save As...", "abc", Click::beforeTheText, "xyz", "xyzabc" },
+                         { "Rename...", "pear", Click::afterTheText, "s", "pears" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.menuItem) + " typing " + c.typedFirst + ", then " + c.typedAfter
+                      + (c.click == Click::afterTheText ? " after" : " before") + " the text");
+        chooseFromMenu (c.menuItem);
+        auto* dialog = modalAlert();
+        ASSERT_NE (dialog, nullptr);
+        auto* field = dialog->getTextEditor ("name");
+        ASSERT_TRUE (brevaro::test::dispatchUntil ([field] { return field->hasKeyboardFocus (false); }));
+
+        // Typing replaces the text selected when the dialog opened.
+        type (c.typedFirst);
+        ASSERT_TRUE (brevaro::test::dispatchUntil ([&] { return field->getText() == c.typedFirst; }))
+            << field->getText();
+
+        ASSERT_TRUE (otherProgram.takeKeyboard());
+        ASSERT_TRUE (brevaro::test::dispatchUntil ([field] { return !field->hasKeyboardFocus (false); }))
+            << "the window is told it lost the keyboard";
+        ASSERT_EQ (modalAlert(), dialog) << "the dialog stays open";
+
+        // Right of the text, or on the field's left edge, before the first letter.
+        const auto fieldArea = field->getScreenBounds();
+        input.click (c.click == Click::afterTheText
+                         ? juce::Point<int> (fieldArea.getRight() - 6, fieldArea.getCentreY())
+                         : juce::Point<int> (fieldArea.getX() + 2, fieldArea.getCentreY()));
+        ASSERT_TRUE (brevaro::test::dispatchUntil (
+            [&]
+            {
+                return field->hasKeyboardFocus (false)
+                    && brevaro::test::xserver::hasFocusIn (brevaro::test::nativeWindowOf (*dialog));
+            }))
+            << "the click gives the dialog the keyboard back";
+        ASSERT_TRUE (brevaro::test::dispatchUntil ([&] { return !otherProgram.hasKeyboard(); }));
+
+        const int caret = c.click == Click::afterTheText ? field->getTotalNumChars() : 0;
+        EXPECT_TRUE (field->getHighlightedRegion().isEmpty())
+            << "selected: " << field->getHighlightedRegion().getStart() << " to "
+            << field->getHighlightedRegion().getEnd();
+        EXPECT_EQ (field->getCaretPosition(), caret);
+
+        type (c.typedAfter);
+        input.typeKey (returnKey);
+        ASSERT_TRUE (brevaro::test::dispatchUntil ([dialog] { return modalAlert() != dialog; }));
+        ASSERT_EQ (modalAlert(), nullptr) << "no further question: " << modalAlert()->getDescription();
+
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
+        EXPECT_EQ (bar->getCurrentPresetName(), juce::String (c.saved));
+        EXPECT_TRUE (store.presetExists (c.saved)) << store.getPresetNames().joinIntoString (", ");
     }
 }
 
