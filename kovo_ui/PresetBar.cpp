@@ -117,6 +117,9 @@ void PresetBar::MenuButton::paintButton (juce::Graphics& g, bool shouldDrawButto
 
 void PresetBar::PresetList::showPopup()
 {
+    if (onOpening)
+        onOpening();
+
     // As the framework's own, apart from the answer: the framework selects the entry picked, which notifies
     // nobody when it was selected already.
     auto menu = *getRootMenu();
@@ -176,6 +179,9 @@ PresetBar::PresetBar (PresetStore& storeToUse, Config configToUse)
     comboBox.setTextWhenNothingSelected ("Presets");
     comboBox.setTooltip ("Load a factory or saved preset");
     comboBox.onChange = [this] { handleSelection(); };
+    // Another instance (another track, the standalone program) saves, renames and deletes presets in the same
+    // folder: the list shows what the folder holds each time the user opens it.
+    comboBox.onOpening = [this] { rebuildList(); };
     addAndMakeVisible (comboBox);
 
     menuButton = std::make_unique<MenuButton>();

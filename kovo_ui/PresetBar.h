@@ -47,9 +47,12 @@ public:
     public:
         PresetList() = default;
 
-        /** Shows the list as the framework does; an entry picked is selected with a change notification,
-            whether or not it was selected already. */
+        /** Shows the list as the framework does, after onOpening; an entry picked is selected with a change
+            notification, whether or not it was selected already. */
         void showPopup() override;
+
+        /** Called each time the list opens, before it is shown, so that its owner can bring it up to date. */
+        std::function<void()> onOpening;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetList)

@@ -222,6 +222,99 @@ TEST_F (WindowPresetsTest, AReopenedWindowShowsThePresetInEffectUntilSomethingEl
     EXPECT_TRUE (access().presetBar()->getCurrentPresetName().isEmpty());
 }
 
+TEST_F (WindowPresetsTest, TheListShowsWhatAnotherInstanceSavedRenamedOrDeletedEachTimeItOpens)
+{
+    // Two instances on one per-user folder (two tracks, or the standalone and a host): what the other one's
+    // store does shows in this window's list the next time the user opens it, with the X server's mouse.
+    test::FakeUserInput input;
+    if (const auto* why = test::whyNoFakeUserInput (input))
+        GTEST_SKIP() << why;
+
+    openEditor();
+    showOnDesktop();
+    editor->setTopLeftPosition (0, 0);
+    ASSERT_TRUE (access().presetStore().savePreset ("mine", false).wasOk());
+    choose ("mine");
+
+    BrevaroProcessor otherInstance { &createPlateEditor };
+    kovo_ui::PresetStore otherStore (otherInstance, "Brevaro");
+
+    // The entries of the open list as the desktop shows them, once it shows them.
+    const auto openTheList = [this, &input]
+    {
+        input.click (presetList (*access().presetBar())->getScreenBounds().getCentre());
+        juce::StringArray entries;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& component)
+        {
+            if (component.isShowing() && juce::String (typeid (component).name()).contains ("ItemComponent"))
+                if (auto* handler = component.getAccessibilityHandler())
+                    entries.add (handler->getTitle());
+            for (auto* child : component.getChildren())
+                collect (*child);
+        };
+        test::dispatchUntil (
+            [&]
+            {
+                entries.clear();
+                auto& desktop = juce::Desktop::getInstance();
+                for (int i = 0; i < desktop.getNumComponents(); ++i)
+                    collect (*desktop.getComponent (i));
+                return entries.contains ("Default Plate");
+            });
+        input.typeKey (0xff1b); // Escape closes it
+        test::dispatchUntil ([] { return test::findMenuItem ("Default Plate") == nullptr; });
+        return entries;
+    };
+    const auto savedEntries = [] (const juce::StringArray& entries)
+    {
+        juce::StringArray saved;
+        for (int i = entries.indexOf ("Saved") + 1; i > 0 && i < entries.size(); ++i)
+            if (entries[i].isNotEmpty()) // separators have no title
+                saved.add (entries[i]);
+        return saved.joinIntoString (", ");
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<juce::Result()> act;
+        juce::StringArray listed;
+        const char* shown;
+    };
+    const Step steps[] {
+        { "saved",
+          [&] { return otherStore.savePreset ("From Another Track", false); },
+          { "From Another Track", "mine" },
+          "mine" },
+        { "saved over",
+          [&] { return otherStore.savePreset ("From Another Track", true); },
+          { "From Another Track", "mine" },
+          "mine" },
+        { "renamed",
+          [&] { return otherStore.renamePreset ("From Another Track", "Another Name"); },
+          { "Another Name", "mine" },
+          "mine" },
+        { "deleted", [&] { return otherStore.deletePreset ("Another Name"); }, { "mine" }, "mine" },
+        { "renamed the one shown here",
+          [&] { return otherStore.renamePreset ("mine", "ours"); },
+          { "ours" },
+          "" },
+        { "deleted the last one", [&] { return otherStore.deletePreset ("ours"); }, {}, "" },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String ("the other instance ") + step.what);
+        ASSERT_TRUE (step.act().wasOk());
+        const auto entries = openTheList();
+        ASSERT_TRUE (entries.contains ("Default Plate")) << "the list opened";
+        EXPECT_EQ (savedEntries (entries), step.listed.joinIntoString (", "));
+        EXPECT_EQ (entries.contains ("Saved"), !step.listed.isEmpty());
+        EXPECT_EQ (shown(), juce::String (step.shown)) << "a preset gone from the folder is not shown";
+        EXPECT_EQ (access().presetBar()->getCurrentPresetName(), juce::String (step.shown));
+    }
+}
+
 TEST_F (WindowPresetsTest, PresetsFollowXdgConfigHomeAndTheOldFolderStaysListed)
 {
     openEditor();
