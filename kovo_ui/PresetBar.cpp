@@ -3,6 +3,7 @@
 #include "kovo_ui/KovoLookAndFeel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kovo_ui
 {
@@ -26,13 +27,19 @@ juce::String quoted (const juce::String& text)
 /* Opens a dialog of the bar, modal, deleting itself when dismissed. The framework centres a dialog on the bar
    within the screen that shows it, but the look-and-feel then grows a message box around that centre, which
    pushed a box opened near the screen's edge past it (its title cut off above the top): the dialog is kept
-   wholly on that screen, with the framework's own margin. */
+   wholly on that screen, with the framework's own margin. A dialog is drawn at the window's zoom, so its
+   bounds count in units of that zoom, as the framework's centring reckons them. */
 void openDialog (juce::AlertWindow& window, const juce::Component& owner,
                  juce::ModalComponentManager::Callback* callback)
 {
-    constexpr int screenMargin = 12;
-    window.setBounds (
-        window.getBounds().constrainedWithin (owner.getParentMonitorArea().reduced (screenMargin)));
+    constexpr float screenMargin = 12.0f;
+    const auto zoom = juce::Component::getApproximateScaleFactorForComponent (&owner);
+    const auto screen = (owner.getParentMonitorArea().toFloat() / zoom).reduced (screenMargin);
+    const auto inside = juce::Rectangle<int>::leftTopRightBottom (
+        static_cast<int> (std::ceil (screen.getX())), static_cast<int> (std::ceil (screen.getY())),
+        static_cast<int> (std::floor (screen.getRight())),
+        static_cast<int> (std::floor (screen.getBottom())));
+    window.setBounds (window.getBounds().constrainedWithin (inside));
     window.enterModalState (true, callback, true);
 }
 

@@ -817,27 +817,27 @@ TEST_F (PresetBarTest, DeleteAsksAndThenSelectsNothing)
 
 TEST_F (PresetBarTest, EveryDialogOpensWhollyOnTheScreen)
 {
-    // The window at the screen's edges, its bar at its top right as in the plug-in's window: each dialog of
-    // the bar, as the X server shows it, lies inside the screen.
+    // The window at the screen's corners, its bar at its top right on a canvas scaled by the window's zoom as
+    // in the plug-in's window, on a display at scale 1 and 2: each dialog of the bar, as the X server shows
+    // it, lies inside the screen.
     SKIP_WITHOUT_DISPLAY();
     namespace xserver = brevaro::test::xserver;
     const auto screen = xserver::screenArea();
-    ASSERT_GT (screen.width, parent.getWidth());
-    ASSERT_GT (screen.height, parent.getHeight());
+    ASSERT_GT (screen.width, 0);
 
     ASSERT_TRUE (store.savePreset ("apple", false).wasOk());
     createBar (false); // failures in the framework's warning box, one of the dialogs
-    bar->setBounds (parent.getWidth() - 200, 8, 192, 28);
+    juce::Component canvas;
+    canvas.setSize (400, 300);
+    canvas.addAndMakeVisible (*bar);
+    bar->setBounds (canvas.getWidth() - 200, 8, 192, 28);
+    parent.addAndMakeVisible (canvas);
 
-    struct Place
+    auto& desktop = juce::Desktop::getInstance();
+    struct RestoreScale
     {
-        const char* name;
-        juce::Point<int> topLeft;
-    };
-    const Place places[] { { "top-left corner", { 0, 0 } },
-                           { "top edge", { (screen.width - parent.getWidth()) / 2, 0 } },
-                           { "bottom-right corner",
-                             { screen.width - parent.getWidth(), screen.height - parent.getHeight() } } };
+        ~RestoreScale() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+    } restoreScale;
 
     // Each opens one dialog (from the menu, as a user does) and leaves it open.
     const auto saveAsNamed = [this] (const juce::String& name)
@@ -860,38 +860,61 @@ TEST_F (PresetBarTest, EveryDialogOpensWhollyOnTheScreen)
                              { "Rename preset", [&] { chooseFromMenu ("Rename..."); } },
                              { "Delete preset", [&] { chooseFromMenu ("Delete..."); } } };
 
-    for (const auto& place : places)
+    struct View
     {
-        SCOPED_TRACE (place.name);
-        parent.setTopLeftPosition (place.topLeft);
-        if (!parent.isOnDesktop())
-            showWindow();
-        ASSERT_TRUE (brevaro::test::dispatchUntil (
-            [&]
-            {
-                const auto area = xserver::areaOnScreen (brevaro::test::nativeWindowOf (parent));
-                return area.x == place.topLeft.x && area.y == place.topLeft.y;
-            }))
-            << "the window is where it was put";
-        choose (1000);
+        float displayScale, zoom;
+    };
+    for (const auto view :
+         { View { 1.0f, 1.0f }, View { 1.0f, 0.7f }, View { 1.0f, 2.0f }, View { 2.0f, 1.0f } })
+    {
+        if (parent.isOnDesktop())
+            parent.removeFromDesktop();
+        desktop.setGlobalScaleFactor (view.displayScale);
+        canvas.setTransform (juce::AffineTransform::scale (view.zoom));
+        parent.setSize (juce::roundToInt (400 * view.zoom), juce::roundToInt (300 * view.zoom));
 
-        for (const auto& dialog : dialogs)
+        // In the display's units: the screen's pixels divided by its scale.
+        const juce::Point<int> size { parent.getWidth(), parent.getHeight() };
+        const int screenWidth = juce::roundToInt (static_cast<float> (screen.width) / view.displayScale);
+        const int screenHeight = juce::roundToInt (static_cast<float> (screen.height) / view.displayScale);
+        ASSERT_TRUE (size.x < screenWidth && size.y < screenHeight);
+        const juce::Point<int> corners[] { { 0, 0 }, { screenWidth - size.x, screenHeight - size.y } };
+
+        for (const auto corner : corners)
         {
-            SCOPED_TRACE (dialog.title);
-            dialog.open();
-            auto* window = modalAlert();
-            ASSERT_NE (window, nullptr);
-            EXPECT_EQ (window->getName(), dialog.title);
-            ASSERT_TRUE (brevaro::test::waitUntilViewable (*window));
+            SCOPED_TRACE ("display scale " + juce::String (view.displayScale) + ", zoom "
+                          + juce::String (view.zoom) + ", window at " + corner.toString());
+            parent.setTopLeftPosition (corner);
+            if (!parent.isOnDesktop())
+                showWindow();
+            ASSERT_TRUE (brevaro::test::dispatchUntil (
+                [&]
+                {
+                    const auto area = xserver::areaOnScreen (brevaro::test::nativeWindowOf (parent));
+                    return area.x == juce::roundToInt (static_cast<float> (corner.x) * view.displayScale)
+                        && area.y == juce::roundToInt (static_cast<float> (corner.y) * view.displayScale);
+                }))
+                << "the window is where it was put";
+            choose (1000);
 
-            const auto area = xserver::areaOnScreen (brevaro::test::nativeWindowOf (*window));
-            EXPECT_TRUE (area.x >= screen.x && area.y >= screen.y
-                         && area.x + area.width <= screen.x + screen.width
-                         && area.y + area.height <= screen.y + screen.height)
-                << "the dialog lies at (" << area.x << ", " << area.y << ") with size " << area.width << " x "
-                << area.height << " on a screen of " << screen.width << " x " << screen.height;
+            for (const auto& dialog : dialogs)
+            {
+                SCOPED_TRACE (dialog.title);
+                dialog.open();
+                auto* window = modalAlert();
+                ASSERT_NE (window, nullptr);
+                EXPECT_EQ (window->getName(), dialog.title);
+                ASSERT_TRUE (brevaro::test::waitUntilViewable (*window));
 
-            closeModalWindows();
+                const auto area = xserver::areaOnScreen (brevaro::test::nativeWindowOf (*window));
+                EXPECT_TRUE (area.x >= screen.x && area.y >= screen.y
+                             && area.x + area.width <= screen.x + screen.width
+                             && area.y + area.height <= screen.y + screen.height)
+                    << "the dialog lies at (" << area.x << ", " << area.y << ") with size " << area.width
+                    << " x " << area.height << " on a screen of " << screen.width << " x " << screen.height;
+
+                closeModalWindows();
+            }
         }
     }
 }
