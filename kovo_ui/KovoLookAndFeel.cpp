@@ -87,6 +87,8 @@ void KovoLookAndFeel::applyTheme()
                contrastRatio (theme.accent, theme.surface) >= 3.0 ? theme.accent : theme.text);
     setColour (juce::PopupMenu::backgroundColourId, theme.surface);
     setColour (juce::PopupMenu::textColourId, theme.text);
+    // The framework's heading is white whatever the menu's ground; it reads as the items do in their colour.
+    setColour (juce::PopupMenu::headerTextColourId, theme.text);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, theme.accent);
     setColour (juce::PopupMenu::highlightedTextColourId, white);
     setColour (juce::TooltipWindow::backgroundColourId, theme.surface);

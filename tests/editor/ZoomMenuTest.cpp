@@ -204,6 +204,51 @@ TEST_F (ZoomMenuTest, TheSkinSubmenuTicksTheSkinInEffectAndSwitchesIt)
     EXPECT_EQ (folders.readSetting ("theme"), juce::String ("brasswork"));
 }
 
+TEST_F (ZoomMenuTest, TheZoomHeadingReadsOnEverySkinsMenuAsItsItemsDo)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no X display: menus are desktop windows (ctest runs this under xvfb-run)";
+
+    openEditor();
+    showOnDesktop();
+
+    // The strongest contrast any pixel of a row of the menu stands from the menu's ground, the menu's frame
+    // left out: the cores of the text's strokes are drawn in the text's own colour.
+    const auto strongestInk = [] (juce::Component& menu, juce::Component& item, juce::Colour ground)
+    {
+        const auto image = menu.createComponentSnapshot (
+            item.getBounds().getIntersection (menu.getLocalBounds().reduced (3)), true, 1.0f);
+        double strongest = 1.0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                strongest = std::max (strongest, kovo_ui::contrastRatio (image.getPixelAt (x, y), ground));
+        return strongest;
+    };
+
+    for (const auto& theme : kovo_ui::themes())
+    {
+        SCOPED_TRACE (theme.id.toStdString());
+        access().setTheme (theme.id);
+        const auto entries = openMenuAt ({ 500, 700 });
+        ASSERT_GE (entries.size(), 2u);
+        ASSERT_EQ (entries[0].title, "Zoom");
+        auto* menu = menuWindows().getLast();
+        const auto ground
+            = menu->createComponentSnapshot (entries[0].component->getBounds(), true, 1.0f).getPixelAt (2, 2);
+        const auto heading = strongestInk (*menu, *entries[0].component, ground);
+        const auto item = strongestInk (*menu, *entries[1].component, ground);
+        std::printf ("%-14s heading %5.2f:1, item \"%s\" %5.2f:1\n", theme.id.toRawUTF8(), heading,
+                     entries[1].title.toRawUTF8(), item);
+        EXPECT_GE (heading, 3.0) << "the heading on the menu's ground";
+        EXPECT_GE (heading, item / 1.5) << "the heading reads as the items do";
+        writePng (menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f),
+                  "zoom-menu-" + theme.id);
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (dispatchUntil ([] { return menuWindows().isEmpty(); }));
+    }
+}
+
 TEST_F (ZoomMenuTest, ClosingTheWindowWithTheMenuOpenClosesTheMenuAndIgnoresItsAnswer)
 {
     if (!hasDisplay())

@@ -40,6 +40,7 @@ const ColourIdCase colourIdCases[] {
     { juce::PopupMenu::highlightedBackgroundColourId, "menuHighlight",
       [] (const Theme& t) { return t.accent; } },
     { juce::PopupMenu::highlightedTextColourId, "menuHighlightedText", [] (const Theme&) { return white; } },
+    { juce::PopupMenu::headerTextColourId, "menuHeaderText", [] (const Theme& t) { return t.text; } },
     { juce::TooltipWindow::backgroundColourId, "tooltipBackground",
       [] (const Theme& t) { return t.surface; } },
     { juce::TooltipWindow::textColourId, "tooltipText", [] (const Theme& t) { return t.textStrong; } },
