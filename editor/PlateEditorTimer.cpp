@@ -118,6 +118,8 @@ void PlateEditor::showAboutBox()
 
     // An arrow as long as the frame is wide puts the box's edge on the button's edge, not over it.
     box.setArrowSize (static_cast<float> (box.getLookAndFeel().getCallOutBoxBorderSize (box)));
+    // Made long after the window's widgets were told to show the keyboard, and opened with it on a link.
+    showKeyboardFocus (box);
     aboutBox = &box;
     placeAboutBox();
 }

@@ -1,7 +1,8 @@
 // Where the keyboard is must be seen: every widget the real Tab key reaches shows a ring while it holds the
 // keyboard, and only then, drawn in the skin's colours and standing 3:1 apart from what the same pixels show
-// without it, in every skin.
+// without it, in every skin; the about box's links too.
 
+#include "editor/AboutPanel.h"
 #include "editor/RealKeysFixture.h"
 #include "kovo_ui/Theme.h"
 
@@ -16,6 +17,7 @@ namespace
 {
 
 constexpr unsigned long tabKey = 0xff09;
+constexpr unsigned long escapeKey = 0xff1b;
 
 /** The framework's ring window for a component: the sibling laid just above it. */
 juce::Component* outlineOf (juce::Component& component)
@@ -116,6 +118,16 @@ protected:
         return now;
     }
 
+    /** Waits until the framework's ring (or its absence) follows the keyboard to `holder`. */
+    bool ringFollows (juce::Component& holder)
+    {
+        return test::dispatchUntil (
+            [&]
+            {
+                return juce::Component::getCurrentlyFocusedComponent() == &holder
+                    && (outlineOf (holder) != nullptr) == holder.hasFocusOutline();
+            });
+    }
 };
 
 TEST_F (FocusOutlineTest, EveryWidgetTabReachesShowsARingWhileItHoldsTheKeyboardInEverySkin)
@@ -218,6 +230,47 @@ TEST_F (FocusOutlineTest, ADividerHoldingTheKeyboardLightsItsFrameApartFromItsFi
                             "focused-divider-" + theme.id);
     }
     access().canvas().grabKeyboardFocus();
+}
+
+TEST_F (FocusOutlineTest, TheAboutBoxOpensWithTheRingOnTheLinkHoldingTheKeyboardInEverySkin)
+{
+    // The box is made long after the window, on a click of the help button; the keyboard goes to its first
+    // link.
+    for (const auto& theme : kovo_ui::themes())
+    {
+        SCOPED_TRACE (theme.id.toStdString());
+        access().setTheme (theme.id);
+        auto& help = access().helpButton();
+        input.click (help.getScreenBounds().getCentre());
+        // Away from the button, so that Escape closes the box at once: over it, the framework ignores Escape
+        // for the box's first 200 ms.
+        input.moveTo ({ 1270, 1010 });
+        ASSERT_TRUE (test::dispatchUntil ([this] { return access().aboutBox() != nullptr; }));
+        AboutPanel* about = nullptr;
+        for (auto* child : access().aboutBox()->getChildren())
+            if ((about = dynamic_cast<AboutPanel*> (child)) != nullptr)
+                break;
+        ASSERT_NE (about, nullptr);
+
+        ASSERT_TRUE (ringFollows (about->mailLink)) << "the box opens with the keyboard on the mail link";
+        EXPECT_NE (outlineOf (about->mailLink), nullptr) << "and the link shows that it holds it";
+        const auto mailFocused = snapshotOf (areaInWindow (about->mailLink));
+        test::writePng (snapshotOf (areaInWindow (*access().aboutBox())),
+                        "about-box-focused-link-" + theme.id);
+
+        // Tab moves the keyboard, and the ring with it, to the other link.
+        input.typeKey (tabKey);
+        ASSERT_TRUE (ringFollows (about->websiteLink));
+        EXPECT_NE (outlineOf (about->websiteLink), nullptr);
+        EXPECT_EQ (outlineOf (about->mailLink), nullptr);
+        EXPECT_GE (ringShare (mailFocused, snapshotOf (areaInWindow (about->mailLink)), 3), 0.9)
+            << "the ring stands 3:1 apart from the link it surrounds";
+
+        input.typeKey (escapeKey);
+        ASSERT_TRUE (test::dispatchUntil ([this] { return access().aboutBox() == nullptr; }));
+        access().canvas().grabKeyboardFocus();
+        test::dispatchUntil ([this] { return countOutlines (*editor) == 0; });
+    }
 }
 
 } // namespace
