@@ -3,6 +3,7 @@
 #include "BrevaroAssets.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kovo_ui
 {
@@ -30,11 +31,9 @@ juce::Colour darkenedApartFrom (juce::Colour colour, juce::Colour ground)
     return colour;
 }
 
-/** How wide the keyboard focus ring is, inside the edges of the component that holds the keyboard. */
-constexpr int focusRingWidth = 2;
-
-/** Set while a window is read for a focus ring's colour, so that the ring itself is not in the reading. */
-bool readingUnderFocusRing = false;
+/** How wide the keyboard focus ring is, in lines of at least a pixel, inside the edges of the component that
+    holds the keyboard. */
+constexpr int focusRingWidth = 3;
 
 juce::Label* valueBoxOf (const juce::Slider& slider)
 {
@@ -333,36 +332,32 @@ void KovoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b
     g.drawFittedText (button.getButtonText(), textArea, juce::Justification::centred, 1);
 }
 
-juce::Colour KovoLookAndFeel::focusRingColour (const Theme& theme, const std::vector<juce::Colour>& underneath)
+std::pair<juce::Colour, juce::Colour> KovoLookAndFeel::focusRingColours (const Theme& theme)
 {
-    // The share of the pixels a colour stands 3:1 apart from: rounded corners and the antialiased rims of
-    // text leave a few in between whatever the colour.
-    const auto shareApart = [&underneath] (juce::Colour colour)
+    // Two colours 9:1 apart leave no colour between them that stands less than 3:1 from both (the two ratios
+    // multiply to 9), so one of the two lines shows on any ground: the theme's lightest and darkest, or white
+    // and black where a theme spans too little.
+    auto darkest = theme.textStrong;
+    auto lightest = theme.textStrong;
+    for (const auto colour :
+         { theme.text, theme.backgroundText, theme.background, theme.header, theme.surface, theme.knobThumb })
     {
-        if (underneath.empty())
-            return 1.0;
-        size_t apart = 0;
-        for (const auto pixel : underneath)
-            if (contrastRatio (colour, pixel) >= 3.0)
-                ++apart;
-        return static_cast<double> (apart) / static_cast<double> (underneath.size());
-    };
-
-    auto best = theme.textStrong;
-    double bestShare = -1.0;
-    for (const auto colour : { theme.textStrong, theme.text, theme.backgroundText, theme.accent, theme.knobThumb,
-                               theme.background, theme.surface })
-    {
-        const auto share = shareApart (colour);
-        if (share >= 0.97)
-            return colour;
-        if (share > bestShare)
-        {
-            best = colour;
-            bestShare = share;
-        }
+        if (relativeLuminance (colour) < relativeLuminance (darkest))
+            darkest = colour;
+        if (relativeLuminance (colour) > relativeLuminance (lightest))
+            lightest = colour;
     }
-    return best;
+    if (contrastRatio (lightest, darkest) < 9.0)
+    {
+        darkest = juce::Colour (0xFF000000u);
+        lightest = juce::Colour (0xFFFFFFFFu);
+    }
+
+    // The ring's own colour is the one that stands apart from the surface most widgets show; its core, the
+    // other, shows where a widget's edge or fill is in the ring's colour (a light frame, a light "on" fill).
+    if (contrastRatio (darkest, theme.surface) > contrastRatio (lightest, theme.surface))
+        return { darkest.withAlpha (1.0f), lightest.withAlpha (1.0f) };
+    return { lightest.withAlpha (1.0f), darkest.withAlpha (1.0f) };
 }
 
 std::unique_ptr<juce::FocusOutline> KovoLookAndFeel::createFocusOutlineForComponent (juce::Component& component)
@@ -383,60 +378,64 @@ std::unique_ptr<juce::FocusOutline> KovoLookAndFeel::createFocusOutlineForCompon
         void drawOutline (juce::Graphics& g, int width, int height) override
         {
             auto* kovo = dynamic_cast<KovoLookAndFeel*> (lookAndFeel.get());
-            if (kovo == nullptr || owner == nullptr || owner->getWidth() <= 0 || owner->getHeight() <= 0 || readingUnderFocusRing)
+            const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+            if (kovo == nullptr || owner == nullptr || owner->getWidth() <= 0 || owner->getHeight() <= 0
+                || !(scale > 0.0f) || !std::isfinite (scale))
                 return;
 
-            // The ring window is the component's area taken to the screen and back, which a zoomed window
-            // rounds outwards: the ring is drawn at the component's own size, centred, so that it stays on
-            // the component at every zoom.
-            const auto area = juce::Rectangle<float> (static_cast<float> (std::min (owner->getWidth(), width)),
-                                                      static_cast<float> (std::min (owner->getHeight(), height)))
-                                  .withCentre ({ static_cast<float> (width) / 2.0f,
-                                                 static_cast<float> (height) / 2.0f });
+            // Drawn from the theme alone: the ring is painted again with its component, however often that
+            // repaints, and reading back what lies under it would cost a rendering of the window each time.
+            // Its lines are whole pixels of the screen, at least one each, so that the ring's colour and its
+            // core's never blend into a shade between them.
+            const auto area = areaOnPixels (width, height, scale);
+            const float line = std::max (1.0f, std::round (scale)) / scale;
             const float corner = std::min (3.0f, std::min (area.getWidth(), area.getHeight()) / 4.0f);
-            const auto& theme = kovo->getTheme();
-            const auto under = underRing();
-            const auto outer = focusRingColour (theme, under);
-            g.setColour (outer);
-            g.drawRoundedRectangle (area.reduced (focusRingWidth / 2.0f), corner, static_cast<float> (focusRingWidth));
-
-            // Where the component shows colours on both sides of the ring's (a handle over a card's edge),
-            // a second line inside it takes the colour that stands apart from what the first does not.
-            std::vector<juce::Colour> missed;
-            for (const auto pixel : under)
-                if (contrastRatio (outer, pixel) < 3.0)
-                    missed.push_back (pixel);
-            if (missed.size() * 20 > under.size())
-            {
-                g.setColour (focusRingColour (theme, missed));
-                g.drawRoundedRectangle (area.reduced (focusRingWidth + 0.5f), std::max (0.0f, corner - 1.0f), 1.0f);
-            }
+            const auto [ring, core] = focusRingColours (kovo->getTheme());
+            const auto centreLine = area.reduced (focusRingWidth * line / 2.0f);
+            g.setColour (ring);
+            g.drawRoundedRectangle (centreLine, corner, focusRingWidth * line);
+            g.setColour (core);
+            g.drawRoundedRectangle (centreLine, corner, line);
         }
 
-        // What the window shows where the ring lies, without the ring: the component and whatever shows
-        // through it (the header, a panel, a card). Read at every paint of the ring, which is painted again
-        // with the component: a button turned on while it holds the keyboard gets a ring that shows on its
-        // "on" colour.
-        std::vector<juce::Colour> underRing() const
+        // The component's area in the ring window, its edges moved in to the nearest whole pixels of the
+        // screen (or picture) the window is painted on at `scale` of those pixels per unit of the window.
+        juce::Rectangle<float> areaOnPixels (int width, int height, float scale) const
         {
+            // The ring window is the component's area taken to the screen and back, which a zoomed window
+            // rounds outwards: without a parent to place it by, the ring is drawn at the component's own
+            // size, centred.
+            const auto centred
+                = juce::Rectangle<float> (static_cast<float> (std::min (owner->getWidth(), width)),
+                                          static_cast<float> (std::min (owner->getHeight(), height)))
+                      .withCentre ({ static_cast<float> (width) / 2.0f, static_cast<float> (height) / 2.0f });
+            auto* parent = owner->getParentComponent();
             auto* top = owner->getTopLevelComponent();
-            const auto area = top->getLocalArea (owner.get(), owner->getLocalBounds());
-            juce::Image image;
-            {
-                const juce::ScopedValueSetter<bool> hidden (readingUnderFocusRing, true);
-                image = top->createComponentSnapshot (area, true, 1.0f);
-            }
-            const int band = std::max (1, juce::roundToInt (focusRingWidth * static_cast<float> (area.getWidth())
-                                                            / static_cast<float> (owner->getWidth())));
-            const int w = image.getWidth();
-            const int h = image.getHeight();
-            std::vector<juce::Colour> colours;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    if (x < band || y < band || x >= w - band || y >= h - band)
-                        colours.push_back (image.getPixelAt (x, y));
-            return colours;
+            if (parent == nullptr)
+                return centred;
+
+            // Where the framework put the ring window, and the component in it.
+            const auto window = parent->getLocalArea (nullptr, owner->getScreenBounds());
+            const auto inWindow = parent->getLocalArea (owner.get(), owner->getLocalBounds().toFloat())
+                - window.getPosition().toFloat();
+            const auto windowInTop = top->getLocalArea (parent, window.toFloat());
+            if (window.getWidth() <= 0 || !(windowInTop.getWidth() > 0.0f))
+                return centred;
+
+            // The pixels are those of the top-level window, which starts on one.
+            const float pixelsPerTopUnit
+                = scale * static_cast<float> (window.getWidth()) / windowInTop.getWidth();
+            const auto origin = windowInTop.getPosition() * pixelsPerTopUnit;
+            const auto onScreen = inWindow * scale + origin;
+            constexpr float slack = 0.01f; // arithmetic that lands a hair off a whole pixel
+            const auto snapped = juce::Rectangle<float>::leftTopRightBottom (
+                std::ceil (onScreen.getX() - slack), std::ceil (onScreen.getY() - slack),
+                std::floor (onScreen.getRight() + slack), std::floor (onScreen.getBottom() + slack));
+            if (snapped.isEmpty())
+                return centred;
+            return (snapped - origin) / scale;
         }
+
         juce::WeakReference<juce::LookAndFeel> lookAndFeel;
         juce::WeakReference<juce::Component> owner;
     };

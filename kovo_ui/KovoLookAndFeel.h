@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <vector>
+#include <utility>
 
 namespace kovo_ui
 {
@@ -75,15 +75,16 @@ public:
     void drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,
                                    juce::Image& cachedImage) override;
 
-    /** The keyboard focus ring of a component that asks for one (`setHasFocusOutline`): a line 2 px wide
-        just inside its edges, in the theme colour that stands 3:1 apart from what the component shows there.
-        It follows the component, lies over it without changing the layout and takes no clicks. */
+    /** The keyboard focus ring of a component that asks for one (`setHasFocusOutline`): a line 3 px wide
+        just inside its edges with a core 1 px wide of a contrasting colour, so that one of the two stands 3:1
+        apart from whatever the component shows there. It follows the component, lies over it without
+        changing the layout and takes no clicks. */
     std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent (juce::Component& component) override;
 
-    /** The focus ring's colour over the given pixels: the first of the theme's strongest text, text, text on
-        the background, accent, knob pointer, background and surface colours that stands 3:1 apart from
-        nearly all of them, else the one apart from most. */
-    static juce::Colour focusRingColour (const Theme& theme, const std::vector<juce::Colour>& underneath);
+    /** The focus ring's colour and its core's: the theme's lightest and darkest colours of text, grounds and
+        knob pointers (white and black where those stand less than 9:1 apart), the one that stands further
+        from the theme's surface first. */
+    static std::pair<juce::Colour, juce::Colour> focusRingColours (const Theme& theme);
 
     /** Parents a menu to its target's window, unless the target asks for a desktop menu. */
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;

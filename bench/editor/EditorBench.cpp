@@ -12,6 +12,10 @@
 // The plate view: "msPerFrame" of one animation frame with every motion on, of the view alone and as the
 // window paints it, to read against BM_WindowFullPaint; "msPerRender" of the metal texture, made only when
 // the plate's size, metal or band changes.
+//
+// BM_RepaintHoldingKeyboard: one repaint of a widget as the display shows it (the widget asks, the window's
+// peer paints the area), with the widget holding the keyboard (its focus ring shown) and without, at display
+// scale 1 and 2 and zoom 1 and 2; "ratio" reads the one against the other in the same run.
 
 #include "editor/PlateDrawing.h"
 #include "editor/PlateEditor.h"
@@ -100,6 +104,14 @@ double messageThreadShare (double seconds)
         juce::dispatchNextMessageOnSystemQueue (false);
     const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
     return (threadCpuSeconds() - cpuStart) / wall;
+}
+
+// Dispatches what is queued now (a focus change's ring is made by a posted message).
+void pumpMessagesBriefly()
+{
+    for (int i = 0; i < 50 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
 }
 
 //======================================================================================================================
@@ -297,6 +309,112 @@ void BM_PlateTexture (benchmark::State& state)
     setMsCounter (state, "msPerRender");
 }
 BENCHMARK (BM_PlateTexture)->Args ({ 332, 166 })->Args ({ 532, 177 })->Unit (benchmark::kMillisecond);
+
+// Counts the paints of the area it lies over, and lets the mouse through.
+struct PaintCounter : juce::Component
+{
+    PaintCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
+// The window's DECAY knob (0) or LOW card (1), and the component of it that holds the keyboard.
+std::pair<juce::Component*, juce::Component*> widgetAndHolder (brevaro::PlateEditor& editor, int kind)
+{
+    if (kind == 1)
+    {
+        auto* card = findChild<brevaro::PlateThumbnail> (editor);
+        return { card, card };
+    }
+    for (int i = 0; auto* knob = findChild<brevaro::PlateEditor::Knob> (editor, i); ++i)
+        if (knob->label.getText() == "DECAY")
+            for (auto* child : knob->slider.getChildren())
+                if (auto* box = dynamic_cast<juce::Label*> (child))
+                    return { knob, box };
+    return { nullptr, nullptr };
+}
+
+void BM_RepaintHoldingKeyboard (benchmark::State& state)
+{
+    const int kind = static_cast<int> (state.range (0));
+    const auto scale = static_cast<float> (state.range (1)) / 100.0f;
+    const double zoom = static_cast<double> (state.range (2)) / 100.0;
+    if (!brevaro::test::hasDisplay())
+    {
+        state.SkipWithError ("no display: run under xvfb-run");
+        return;
+    }
+
+    juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+    {
+        OpenWindow window (zoom);
+        auto& editor = *window.editor;
+        window.showOnDesktop();
+        const auto [widget, holder] = widgetAndHolder (editor, kind);
+        auto* canvas = widget != nullptr ? widget->getParentComponent() : nullptr;
+        if (widget == nullptr || canvas == nullptr)
+        {
+            state.SkipWithError ("no such widget in the window");
+            juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+            return;
+        }
+        PaintCounter counter;
+        counter.setBounds (widget->getBounds());
+        canvas->addAndMakeVisible (counter);
+
+        const auto dispatchUntil = [] (auto condition)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+            while (!condition() && std::chrono::steady_clock::now() < end)
+                if (!juce::dispatchNextMessageOnSystemQueue (true))
+                    juce::Thread::sleep (1);
+        };
+        // The message thread's time for a number of repaints, each waited for until it is on the display.
+        const auto repaints = [&] (int count)
+        {
+            const double start = threadCpuSeconds();
+            for (int i = 0; i < count; ++i)
+            {
+                const int before = counter.paints;
+                widget->repaint();
+                dispatchUntil ([&] { return counter.paints > before; });
+            }
+            return threadCpuSeconds() - start;
+        };
+        // The keyboard to a component, once the framework has shown it there (the ring or its absence).
+        const auto focus = [&] (juce::Component& target)
+        {
+            target.grabKeyboardFocus();
+            pumpMessagesBriefly();
+            repaints (3); // the first paints after the change
+        };
+
+        constexpr int batch = 20;
+        double without = 0.0, holding = 0.0;
+        for (auto _ : state)
+        {
+            focus (*canvas);
+            without += repaints (batch);
+            focus (*holder);
+            const double time = repaints (batch);
+            holding += time;
+            state.SetIterationTime (time / batch);
+        }
+
+        const double count = static_cast<double> (state.iterations()) * batch;
+        state.counters["msPerRepaintWithout"] = 1000.0 * without / count;
+        state.counters["msPerRepaintHolding"] = 1000.0 * holding / count;
+        state.counters["ratio"] = without > 0.0 ? holding / without : 0.0;
+        canvas->grabKeyboardFocus();
+    }
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+}
+BENCHMARK (BM_RepaintHoldingKeyboard)
+    ->ArgNames ({ "widget", "scale", "zoom" })
+    ->ArgsProduct ({ { 0, 1 }, { 100, 200 }, { 100, 200 } })
+    ->Iterations (5)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
 
 // Puts the display's pointer somewhere (where XTEST is at hand): over the window the tooltip window polls it
 // several times a second, off it nothing does.

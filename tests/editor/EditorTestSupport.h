@@ -62,6 +62,8 @@ struct PlateEditorTestAccess
     kovo_ui::PresetStore& presetStore() const { return editor.presetStore; }
     PlateEditor::SidechainPanel* sidechainPanel() const { return editor.sidechainPanel.get(); }
     juce::Component* aboutBox() const { return editor.aboutBox.getComponent(); }
+    /** How often the window's background has been drawn (rather than copied from its kept pixels). */
+    int backgroundRenders() const { return editor.backgroundCache.getRenderCount(); }
     juce::TooltipWindow* tooltipWindow() const
     {
         return editor.tooltipWindow.has_value() ? &*editor.tooltipWindow : nullptr;

@@ -1,6 +1,7 @@
 // Where the keyboard is must be seen: every widget the real Tab key reaches shows a ring while it holds the
 // keyboard, and only then, drawn in the skin's colours and standing 3:1 apart from what the same pixels show
-// without it, in every skin; the about box's links too.
+// without it, in every skin; the about box's links too. Showing it costs a widget's repaints nothing more, at
+// every display scale and zoom.
 
 #include "editor/AboutPanel.h"
 #include "editor/RealKeysFixture.h"
@@ -130,6 +131,15 @@ protected:
     }
 };
 
+/** The display's scale for the life of the object, as a desktop scaled 2x sets it; back to 1 afterwards. */
+struct ScopedDisplayScale
+{
+    explicit ScopedDisplayScale (float scale) { juce::Desktop::getInstance().setGlobalScaleFactor (scale); }
+    ~ScopedDisplayScale() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+    ScopedDisplayScale (const ScopedDisplayScale&) = delete;
+    ScopedDisplayScale& operator= (const ScopedDisplayScale&) = delete;
+};
+
 TEST_F (FocusOutlineTest, EveryWidgetTabReachesShowsARingWhileItHoldsTheKeyboardInEverySkin)
 {
     for (const auto& theme : kovo_ui::themes())
@@ -232,6 +242,52 @@ TEST_F (FocusOutlineTest, ADividerHoldingTheKeyboardLightsItsFrameApartFromItsFi
     access().canvas().grabKeyboardFocus();
 }
 
+TEST_F (FocusOutlineTest, TheRingStandsApartInEverySkinAtEveryDisplayScaleAndZoom)
+{
+    // The ring's lines lie on whole pixels of the screen at every scale and zoom, so that its two colours
+    // stay apart; it is as wide on the screen as at zoom 1 where the window is smaller, and grows with it
+    // where it is larger.
+    input.moveTo ({ 1270, 1010 }); // off the window: the pointer lights nothing
+    auto* decayBox = test::valueBoxOf (access().globalKnob (0)->slider);
+    ASSERT_NE (decayBox, nullptr);
+    const std::pair<const char*, juce::Component*> widgets[] { { "knob", decayBox },
+                                                               { "toggle", &access().linkToggle() },
+                                                               { "button", &access().applyMetalButton() } };
+
+    for (const auto [scale, zoom] :
+         { std::pair { 1.0f, 0.7 }, std::pair { 1.0f, 2.0 }, std::pair { 2.0f, 1.0 } })
+    {
+        ScopedDisplayScale displayScale (scale);
+        editor->setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
+        const float pixels = scale * static_cast<float> (zoom);
+        const int band = 3 * static_cast<int> (std::max (1.0f, std::round (pixels))); // the ring's width
+
+        for (const auto& theme : kovo_ui::themes())
+        {
+            access().setTheme (theme.id);
+            for (const auto& [kind, widget] : widgets)
+            {
+                SCOPED_TRACE (theme.id + " " + kind + " at display scale " + juce::String (scale) + ", zoom "
+                              + juce::String (zoom));
+                const auto area = areaInWindow (*widget);
+                widget->grabKeyboardFocus();
+                ASSERT_TRUE (ringFollows (*widget));
+                ASSERT_NE (outlineOf (*widget), nullptr);
+                const auto focused = editor->createComponentSnapshot (area, true, scale);
+                if (zoom != 2.0)
+                    test::writePng (editor->createComponentSnapshot (area.expanded (8), true, scale),
+                                    juce::String ("focus-ring-") + kind + "-scale" + juce::String (scale)
+                                        + "-zoom" + juce::String (zoom) + "-" + theme.id);
+                access().canvas().grabKeyboardFocus();
+                ASSERT_TRUE (test::dispatchUntil ([this] { return countOutlines (*editor) == 0; }));
+                EXPECT_GE (ringShare (focused, editor->createComponentSnapshot (area, true, scale), band),
+                           0.9);
+            }
+        }
+    }
+    editor->setSize (1000, 782);
+}
+
 TEST_F (FocusOutlineTest, TheAboutBoxOpensWithTheRingOnTheLinkHoldingTheKeyboardInEverySkin)
 {
     // The box is made long after the window, on a click of the help button; the keyboard goes to its first
@@ -271,6 +327,75 @@ TEST_F (FocusOutlineTest, TheAboutBoxOpensWithTheRingOnTheLinkHoldingTheKeyboard
         access().canvas().grabKeyboardFocus();
         test::dispatchUntil ([this] { return countOutlines (*editor) == 0; });
     }
+}
+
+TEST_F (FocusOutlineTest, HoldingTheKeyboardCostsAWidgetsRepaintNothingMoreAtEveryDisplayScaleAndZoom)
+{
+    // A widget that repaints (a card's meters do so many times a second) has what lies under it painted once,
+    // whether or not it holds the keyboard: the ring reads nothing back from the window, and the window's
+    // background, kept as pixels at the display's scale, is never drawn anew for it.
+    input.moveTo ({ 1270, 1010 }); // off the window: the pointer lights nothing
+    test::PaintProbe probe;
+    access().canvas().addAndMakeVisible (probe);
+
+    struct Case
+    {
+        const char* name;
+        juce::Component& widget; // what repaints
+        juce::Component& holder; // what holds the keyboard
+    };
+    auto* decayBox = test::valueBoxOf (access().globalKnob (0)->slider);
+    ASSERT_NE (decayBox, nullptr);
+    const Case cases[] { { "DECAY knob", *access().globalKnob (0), *decayBox },
+                         { "LOW card", *access().thumbnail (0), *access().thumbnail (0) } };
+
+    for (const float scale : { 1.0f, 2.0f })
+        for (const double zoom : { 1.0, 2.0 })
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (juce::String (c.name) + " at display scale " + juce::String (scale) + ", zoom "
+                              + juce::String (zoom));
+                ScopedDisplayScale displayScale (scale);
+                editor->setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
+                probe.setBounds (c.widget.getBounds());
+
+                // Paints of the probe, which lies over the widget, in the one paint that follows the widget's
+                // repaint: whatever paints the window under the widget paints the probe too.
+                const auto paintsPerRepaint = [&]
+                {
+                    const int before = probe.paints;
+                    c.widget.repaint();
+                    EXPECT_TRUE (test::dispatchUntil ([&] { return probe.paints > before; }));
+                    return probe.paints - before;
+                };
+
+                access().canvas().grabKeyboardFocus();
+                ASSERT_TRUE (test::dispatchUntil ([this] { return countOutlines (*editor) == 0; }));
+                paintsPerRepaint(); // the window's first paint at this scale and size
+                EXPECT_EQ (paintsPerRepaint(), 1) << "without the keyboard";
+
+                c.holder.grabKeyboardFocus();
+                ASSERT_TRUE (ringFollows (c.holder));
+                ASSERT_NE (outlineOf (c.holder), nullptr);
+                paintsPerRepaint(); // the ring's first paint
+                const int backgroundDrawings = access().backgroundRenders();
+                int paints = 0;
+                for (int i = 0; i < 5; ++i)
+                    paints += paintsPerRepaint();
+                EXPECT_EQ (paints, 5)
+                    << "paints under the widget in five repaints while it holds the keyboard";
+                EXPECT_EQ (access().backgroundRenders(), backgroundDrawings)
+                    << "the window's background was drawn anew for the ring";
+
+                if (scale == 2.0f && zoom == 1.0)
+                    test::writePng (
+                        editor->createComponentSnapshot (areaInWindow (c.widget).expanded (6), true, 2.0f),
+                        juce::String ("focus-ring-scale2-") + (c.name[0] == 'D' ? "knob" : "card") + "-"
+                            + kovo_ui::themeFor (*editor).id);
+            }
+
+    access().canvas().grabKeyboardFocus();
+    editor->setSize (1000, 782);
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -367,6 +369,40 @@ TEST (KovoLookAndFeel, MenusOpenInsideTheWindowUnlessTheTargetAsksForTheDesktop)
     EXPECT_EQ (
         lnf.getParentComponentForMenuOptions (juce::PopupMenu::Options().withTargetComponent (&elsewhere)),
         &elsewhere);
+}
+
+TEST (KovoLookAndFeel, OneOfTheFocusRingsTwoColoursStandsApartFromAnyGround)
+{
+    // Two colours 9:1 apart leave no ground less than 3:1 from both. Tried on every grey and on each theme's
+    // own colours; a theme that spans too little (here: every colour a mid grey) gets white and black.
+    Theme narrow = kovo_ui::fallbackTheme();
+    narrow.id = "narrow";
+    for (auto* colour : { &narrow.background, &narrow.header, &narrow.surface, &narrow.text,
+                          &narrow.textStrong, &narrow.backgroundText, &narrow.knobThumb })
+        *colour = juce::Colour (0xFF808080u);
+
+    auto all = kovo_ui::themes();
+    all.push_back (narrow);
+    for (const auto& theme : all)
+    {
+        const auto [ring, core] = KovoLookAndFeel::focusRingColours (theme);
+        EXPECT_GE (kovo_ui::contrastRatio (ring, core), 9.0) << theme.id;
+        // The ring's own colour is the one that shows on the surface most widgets sit on.
+        EXPECT_GE (kovo_ui::contrastRatio (ring, theme.surface), kovo_ui::contrastRatio (core, theme.surface))
+            << theme.id;
+
+        std::vector<juce::Colour> grounds { theme.background, theme.header,  theme.surface,   theme.outline,
+                                            theme.accent,     theme.accent2, theme.knobTrack, theme.warning };
+        for (int level = 0; level < 256; ++level)
+            grounds.push_back (juce::Colour::greyLevel (static_cast<float> (level) / 255.0f));
+        for (const auto ground : grounds)
+            EXPECT_GE (
+                std::max (kovo_ui::contrastRatio (ring, ground), kovo_ui::contrastRatio (core, ground)), 3.0)
+                << theme.id << " on " << ground.toDisplayString (false);
+    }
+    const auto [ring, core] = KovoLookAndFeel::focusRingColours (narrow);
+    EXPECT_EQ (juce::jmin (ring.getARGB(), core.getARGB()), 0xFF000000u);
+    EXPECT_EQ (juce::jmax (ring.getARGB(), core.getARGB()), 0xFFFFFFFFu);
 }
 
 } // namespace
