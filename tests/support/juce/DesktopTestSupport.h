@@ -133,4 +133,75 @@ inline bool waitForTheWindowSystem (juce::Component& window)
     return seen;
 }
 
+/** The physical pixels of the screen that the area of a component (in its own coordinates) covers, in the
+    coordinates of its top-level window. */
+inline juce::Rectangle<int> physicalAreaInWindow (juce::Component& component, juce::Rectangle<int> area)
+{
+    auto& window = *component.getTopLevelComponent();
+    const auto* peer = window.getPeer();
+    const auto scale = static_cast<float> ((peer != nullptr ? peer->getPlatformScaleFactor() : 1.0)
+                                           * window.getDesktopScaleFactor());
+    return window.getLocalArea (&component, area.toFloat())
+        .transformedBy (juce::AffineTransform::scale (scale))
+        .getSmallestIntegerContainer();
+}
+
+/** What the X server shows of the area of a component (in its own coordinates), at the screen's physical
+    pixels: what the window last painted there and nothing fresher. Invalid when the area is not wholly on the
+    screen. */
+inline juce::Image screenImage (juce::Component& component, juce::Rectangle<int> area)
+{
+    const auto physical = physicalAreaInWindow (component, area);
+    const auto colours = xserver::pixels (nativeWindowOf (*component.getTopLevelComponent()), physical.getX(),
+                                          physical.getY(), physical.getWidth(), physical.getHeight());
+    if (colours.empty())
+        return {};
+
+    juce::Image image (juce::Image::RGB, physical.getWidth(), physical.getHeight(), false);
+    for (int y = 0; y < physical.getHeight(); ++y)
+        for (int x = 0; x < physical.getWidth(); ++x)
+            image.setPixelAt (
+                x, y,
+                juce::Colour (0xff000000u | colours[static_cast<size_t> (y * physical.getWidth() + x)]));
+    return image;
+}
+
+/** Dispatches messages until the X server shows everything a window on the desktop asked to repaint before
+    the call. The framework paints what was asked in batches, each sent to the server before the next is
+    painted: a mark laid on a corner of the window that is on the screen, and changed once the server shows
+    it, is seen in its second colour only after the batch that held every earlier request has reached the
+    screen. The mark goes again before returning (its removal is painted later). */
+inline bool waitUntilTheScreenShowsWhatWasPainted (juce::Component& window)
+{
+    struct Mark : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+        juce::Colour colour;
+    } mark;
+    mark.setOpaque (true);
+    mark.setInterceptsMouseClicks (false, false);
+    mark.setWantsKeyboardFocus (false);
+
+    // A corner that is on the screen even where the window reaches past its top left.
+    const auto onScreen = window.getScreenBounds().getTopLeft();
+    mark.setBounds (std::max (0, -onScreen.x), std::max (0, -onScreen.y), 2, 2);
+
+    const auto shows = [&] (juce::Colour colour)
+    {
+        mark.colour = colour;
+        mark.repaint();
+        return dispatchUntil (
+            [&]
+            {
+                const auto seen = screenImage (mark, mark.getLocalBounds());
+                return seen.isValid() && seen.getPixelAt (0, 0).getARGB() == colour.getARGB();
+            });
+    };
+
+    window.addAndMakeVisible (mark);
+    const bool shown = shows (juce::Colour (0xffff00ff)) && shows (juce::Colour (0xff00ff00));
+    window.removeChildComponent (&mark);
+    return shown;
+}
+
 } // namespace brevaro::test

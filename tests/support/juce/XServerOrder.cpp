@@ -25,9 +25,11 @@ namespace
             getFocus = reinterpret_cast<decltype (&XGetInputFocus)> (dlsym (library, "XGetInputFocus"));
             queryTree = reinterpret_cast<decltype (&XQueryTree)> (dlsym (library, "XQueryTree"));
             release = reinterpret_cast<decltype (&XFree)> (dlsym (library, "XFree"));
+            getImage = reinterpret_cast<decltype (&XGetImage)> (dlsym (library, "XGetImage"));
 
             if (open != nullptr && getAttributes != nullptr && sendEvent != nullptr && sync != nullptr
-                && translate != nullptr && getFocus != nullptr && queryTree != nullptr && release != nullptr)
+                && translate != nullptr && getFocus != nullptr && queryTree != nullptr && release != nullptr
+                && getImage != nullptr)
                 display = open (nullptr);
         }
 
@@ -42,6 +44,7 @@ namespace
         decltype (&XGetInputFocus) getFocus = nullptr;
         decltype (&XQueryTree) queryTree = nullptr;
         decltype (&XFree) release = nullptr;
+        decltype (&XGetImage) getImage = nullptr;
     };
 
     Connection& connection()
@@ -170,6 +173,57 @@ Area screenArea()
         return {};
 
     return { 0, 0, attributes.width, attributes.height };
+}
+
+std::vector<unsigned> pixels (unsigned long window, int x, int y, int width, int height)
+{
+    auto& c = connection();
+    if (c.display == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
+        return {};
+
+    // The server refuses (and Xlib's default handler would end the program) an area outside the window or off
+    // the screen.
+    XWindowAttributes attributes {};
+    Window child = None;
+    int rootX = 0, rootY = 0;
+    if (c.getAttributes (c.display, static_cast<Window> (window), &attributes) == 0
+        || attributes.map_state != IsViewable || x + width > attributes.width
+        || y + height > attributes.height
+        || c.translate (c.display, static_cast<Window> (window), attributes.root, x, y, &rootX, &rootY,
+                        &child)
+            == 0
+        || rootX < 0 || rootY < 0 || rootX + width > WidthOfScreen (attributes.screen)
+        || rootY + height > HeightOfScreen (attributes.screen))
+        return {};
+
+    auto* image = c.getImage (c.display, static_cast<Window> (window), x, y, static_cast<unsigned> (width),
+                              static_cast<unsigned> (height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+
+    const auto channel = [] (unsigned long pixel, unsigned long mask)
+    {
+        if (mask == 0)
+            return 0ul;
+        int shift = 0;
+        while (((mask >> shift) & 1ul) == 0)
+            ++shift;
+        const auto value = (pixel & mask) >> shift, largest = mask >> shift;
+        return (value * 255ul + largest / 2) / largest;
+    };
+
+    std::vector<unsigned> result;
+    result.reserve (static_cast<size_t> (width * height));
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+        {
+            const auto pixel = image->f.get_pixel (image, column, row);
+            result.push_back (static_cast<unsigned> ((channel (pixel, image->red_mask) << 16)
+                                                     | (channel (pixel, image->green_mask) << 8)
+                                                     | channel (pixel, image->blue_mask)));
+        }
+    image->f.destroy_image (image);
+    return result;
 }
 
 } // namespace brevaro::test::xserver

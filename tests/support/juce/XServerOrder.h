@@ -43,6 +43,11 @@ namespace xserver
 
     /** The screen of the server's default root window; empty without a display. */
     Area screenArea();
+
+    /** The colours the server shows in the area (x, y, width, height) of the window, row by row, as 0xRRGGBB:
+        what is on the screen, whatever the window's owner last painted there. Empty without a display, or
+        when the area is not wholly inside the window and on the screen. */
+    std::vector<unsigned> pixels (unsigned long window, int x, int y, int width, int height);
 } // namespace xserver
 
 } // namespace brevaro::test
