@@ -14,6 +14,9 @@ namespace
 
 constexpr float pixelsPerOctave = 72.0f;
 
+/** What the lit frame asks of its colours against the unlit frame and the fill. */
+constexpr double litFrameContrast = 3.0;
+
 juce::RangedAudioParameter& crossoverParameter (juce::AudioProcessorValueTreeState& state, const char* id)
 {
     auto* parameter = state.getParameter (id);
@@ -272,13 +275,35 @@ void PlateEditor::CrossoverDivider::paint (juce::Graphics& g)
     g.setColour (fill);
     g.fillRoundedRectangle (pill, 4.0f);
 
-    // Lit, the frame is how a keyboard user sees which divider the arrow keys move: a hairline, so it is
-    // asked the contrast of fine marks against the fill it borders.
-    const auto frame = active ? nearestContrastingShade (fill, fineMarkContrast, theme.accent)
-                              : theme.outline.brighter (0.28f);
-    g.setColour (frame);
-    g.drawRoundedRectangle (pill, 4.0f, active ? 1.2f : 0.8f);
+    const auto unlitFrame = theme.outline.brighter (0.28f);
+    auto gripColour = unlitFrame;
+    if (!active)
+    {
+        g.setColour (unlitFrame);
+        g.drawRoundedRectangle (pill, 4.0f, 0.8f);
+    }
+    else
+    {
+        // Lit, the frame is how a keyboard user sees which divider the arrow keys move: a band along the
+        // inside of the pill, in the nearest shade of the skin's accent that stands apart both from the unlit
+        // frame it replaces and from the fill it borders (every skin has one; failing that, from the fill),
+        // two pixels of the screen wide at least, so that at any zoom some pixel across it is wholly lit.
+        const float band = std::max (2.0f, 2.0f / g.getInternalContext().getPhysicalPixelScaleFactor());
+        const auto lit = nearestShadeApartFromAll ({ fill, unlitFrame }, litFrameContrast, theme.accent)
+                             .value_or (nearestContrastingShade (fill, litFrameContrast, theme.accent));
+        const juce::Rectangle<float> outside (0.0f, pill.getY(), w, pill.getHeight());
+        const auto inside = outside.reduced (band);
+        juce::Path ring;
+        ring.setUsingNonZeroWinding (false);
+        ring.addRoundedRectangle (outside, 4.0f);
+        if (!inside.isEmpty())
+            ring.addRoundedRectangle (inside, std::max (0.0f, 4.0f - band));
+        g.setColour (lit);
+        g.fillPath (ring);
+        gripColour = lit;
+    }
 
+    g.setColour (gripColour);
     const float gripTop = pill.getCentreY() - 3.0f;
     g.fillRect (static_cast<float> (std::lround (pill.getX() + 5.0f)), gripTop, 1.0f, 6.0f);
     g.fillRect (static_cast<float> (std::lround (pill.getRight() - 5.0f)), gripTop, 1.0f, 6.0f);

@@ -1,6 +1,8 @@
 #include "editor/PlateEditor.h"
 
 #include "editor/ParameterRecorder.h"
+#include "editor/RealKeysFixture.h"
+#include "kovo_ui/Theme.h"
 #include "support/juce/DesktopTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +266,159 @@ TEST_F (DividerFixture, KeepsItsAccessibilityTextsAndLayout)
     EXPECT_EQ (divider.getValueLabel().getBounds(), juce::Rectangle<int> (9, 2, 54, 18));
     divider.setSize (10, 3);
     EXPECT_EQ (divider.getValueLabel().getBounds(), juce::Rectangle<int> (9, 2, 0, 0));
+}
+
+/** How a divider's look changed between two pictures of it (its own area, `zoom` pixels to one of its own):
+    the share of the straight parts of its pill's outline where some pixel near the edge changed by 3:1 or
+    more (judged along each column of the top and bottom edges and each row of the left and right ones), how
+    many pixels of the whole picture changed by 3:1 or more, and the length of the outline in pixels. */
+struct LookChange
+{
+    double outlineShare = 0.0;
+    int strongPixels = 0;
+    int outlineLength = 0;
+};
+
+LookChange lookChange (const juce::Image& before, const juce::Image& after, float zoom)
+{
+    LookChange change;
+    if (!before.isValid() || before.getBounds() != after.getBounds())
+        return change;
+
+    const int w = before.getWidth(), h = before.getHeight();
+    const auto strong = [&] (int x, int y)
+    { return kovo_ui::contrastRatio (after.getPixelAt (x, y), before.getPixelAt (x, y)) >= 3.0; };
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            change.strongPixels += strong (x, y) ? 1 : 0;
+
+    // The pill spans the divider's width and leaves 3 px above and below it; its corners are rounded by 4 px.
+    // "Near" is within a pixel and a half of the divider's own, and one more for where the edge falls.
+    const int reach = static_cast<int> (std::ceil (1.5f * zoom)) + 1;
+    const int top = juce::roundToInt (3.0f * zoom), bottom = h - juce::roundToInt (3.0f * zoom);
+    const int corner = juce::roundToInt (4.0f * zoom) + reach;
+    const auto anyIn = [&] (int x0, int x1, int y0, int y1)
+    {
+        for (int y = std::max (0, y0); y < std::min (h, y1); ++y)
+            for (int x = std::max (0, x0); x < std::min (w, x1); ++x)
+                if (strong (x, y))
+                    return true;
+        return false;
+    };
+
+    int judged = 0, shown = 0;
+    for (int x = corner; x < w - corner; ++x)
+    {
+        judged += 2;
+        shown += anyIn (x, x + 1, top - reach, top + reach) ? 1 : 0;
+        shown += anyIn (x, x + 1, bottom - reach, bottom + reach) ? 1 : 0;
+    }
+    for (int y = top + corner; y < bottom - corner; ++y)
+    {
+        judged += 2;
+        shown += anyIn (0, reach, y, y + 1) ? 1 : 0;
+        shown += anyIn (w - reach, w, y, y + 1) ? 1 : 0;
+    }
+    change.outlineShare = judged > 0 ? shown / static_cast<double> (judged) : 0.0;
+    // The pill's perimeter: its four rounded corners are shorter than square ones by (8 - 2 pi) times 4 px.
+    change.outlineLength
+        = juce::roundToInt (zoom * (2.0f * (72.0f - 1.0f + 22.0f - 6.0f) - (8.0f - 2.0f * 3.14159f) * 4.0f));
+    return change;
+}
+
+/** The whole window with its three dividers on the desktop, driven by the X server's own keys. */
+class DividerFocusTest : public test::RealKeysFixture
+{
+protected:
+    /** Sets the window's skin and size, keeps the dividers on the screen (at zoom 2 the window is wider than
+        it) and the pointer off them, and returns once the server shows the window so. */
+    void showAt (const juce::String& themeId, float zoom)
+    {
+        access().setTheme (themeId);
+        editor->setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
+        editor->setTopLeftPosition (zoom > 1.5f ? -300 : 0, 0);
+        input.moveTo ({ 1275, 1019 });
+        access().canvas().grabKeyboardFocus();
+        ASSERT_TRUE (test::dispatchUntil (
+            [&]
+            {
+                return test::xserver::hasSize (test::nativeWindowOf (*editor), editor->getWidth(),
+                                               editor->getHeight());
+            }));
+        ASSERT_TRUE (test::waitForTheWindowSystem (*editor));
+        ASSERT_TRUE (test::waitUntilTheScreenShowsWhatWasPainted (*editor));
+    }
+
+    /** A fresh rendering of a divider with what lies under it, at the window's pixels. */
+    juce::Image rendering (PlateEditor::CrossoverDivider& divider)
+    {
+        return editor->createComponentSnapshot (editor->getLocalArea (&divider, divider.getLocalBounds()),
+                                                true, 1.0f);
+    }
+
+    /** Presses Tab (with Shift: backwards) and returns where the keyboard went, or null when it stayed. */
+    juce::Component* tab (bool backwards = false)
+    {
+        juce::Component::SafePointer<juce::Component> from (juce::Component::getCurrentlyFocusedComponent());
+        input.typeKey (tabKey, backwards);
+        const bool moved = test::dispatchUntil (
+            [&]
+            {
+                auto* now = juce::Component::getCurrentlyFocusedComponent();
+                return now != nullptr && (from == nullptr || now != from.getComponent());
+            });
+        return moved ? juce::Component::getCurrentlyFocusedComponent() : nullptr;
+    }
+
+    static constexpr unsigned long tabKey = 0xff09;
+    static constexpr unsigned long returnKey = 0xff0d;
+};
+
+TEST_F (DividerFocusTest, AFocusedDividerChangesByThreeToOneOverItsWholeOutlineInEverySkinAndZoom)
+{
+    const float zooms[] = { 1.0f, 0.7f, 2.0f };
+    for (const float zoom : zooms)
+    {
+        for (const auto& theme : kovo_ui::themes())
+        {
+            SCOPED_TRACE (theme.id + " at zoom " + juce::String (zoom));
+            access().setTheme (theme.id);
+            editor->setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
+            input.moveTo ({ 1275, 1019 });
+
+            for (int j = 0; j < 3; ++j)
+            {
+                auto& divider = *access().divider (j);
+                access().canvas().grabKeyboardFocus();
+                ASSERT_TRUE (test::dispatchUntil ([&] { return !divider.hasKeyboardFocus (true); }));
+                const auto unfocused = rendering (divider);
+                divider.grabKeyboardFocus();
+                ASSERT_TRUE (test::dispatchUntil ([&] { return divider.hasKeyboardFocus (true); }));
+                const auto focused = rendering (divider);
+
+                const auto change = lookChange (unfocused, focused, zoom);
+                EXPECT_GE (change.outlineShare, 1.0)
+                    << "divider " << j << ": the outline changes by 3:1 all round";
+                EXPECT_GE (change.strongPixels, change.outlineLength)
+                    << "divider " << j << ": at least as many pixels as its outline change by 3:1";
+
+                if (j == 0 && zoom == 1.0f)
+                {
+                    // The divider unfocused above, focused below, six times as large.
+                    const int w = focused.getWidth(), h = focused.getHeight();
+                    juce::Image pair (juce::Image::RGB, w * 6, h * 12 + 6, true);
+                    juce::Graphics g (pair);
+                    g.fillAll (juce::Colours::white);
+                    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+                    g.drawImage (unfocused, 0, 0, w * 6, h * 6, 0, 0, w, h);
+                    g.drawImage (focused, 0, h * 6 + 6, w * 6, h * 6, 0, 0, w, h);
+                    test::writePng (pair, "divider-unfocused-and-focused-" + theme.id);
+                }
+            }
+        }
+    }
+    access().canvas().grabKeyboardFocus();
 }
 
 struct SelectorFixture : public ::testing::Test
