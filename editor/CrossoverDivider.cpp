@@ -56,6 +56,9 @@ PlateEditor::CrossoverDivider::CrossoverDivider (juce::AudioProcessorValueTreeSt
     valueLabel.setFont (themeFont (*this, 9.0f));
     valueLabel.setBorderSize ({ 0, 0, 0, 0 });
     valueLabel.setEditable (false, true);
+    // The divider takes the keys its label's entry is opened by: a Tab stop on the closed label itself would
+    // show nothing and act on no key.
+    valueLabel.setWantsKeyboardFocus (false);
     // Presses and drags go to the divider; only the open text entry takes the mouse.
     valueLabel.setInterceptsMouseClicks (false, true);
     valueLabel.onTextChange = [this] { commitTypedText(); };
@@ -250,6 +253,13 @@ void PlateEditor::CrossoverDivider::focusLost (FocusChangeType)
     if (!hasKeyboardFocus (true))
         editOpen = false;
 
+    repaint();
+}
+
+void PlateEditor::CrossoverDivider::focusOfChildComponentChanged (FocusChangeType)
+{
+    // The keyboard leaving from the open entry tells the divider nothing else, and it is lit while the entry
+    // holds the keyboard.
     repaint();
 }
 

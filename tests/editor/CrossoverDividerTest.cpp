@@ -327,6 +327,19 @@ LookChange lookChange (const juce::Image& before, const juce::Image& after, floa
     return change;
 }
 
+/** The largest contrast between the pixels of two pictures of one area (21 when their sizes differ). */
+double strongestChange (const juce::Image& a, const juce::Image& b)
+{
+    if (!a.isValid() || a.getBounds() != b.getBounds())
+        return 21.0;
+    double strongest = 1.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            strongest
+                = std::max (strongest, kovo_ui::contrastRatio (a.getPixelAt (x, y), b.getPixelAt (x, y)));
+    return strongest;
+}
+
 /** The whole window with its three dividers on the desktop, driven by the X server's own keys. */
 class DividerFocusTest : public test::RealKeysFixture
 {
@@ -374,6 +387,105 @@ protected:
     static constexpr unsigned long tabKey = 0xff09;
     static constexpr unsigned long returnKey = 0xff0d;
 };
+
+TEST_F (DividerFocusTest, TabStopsOnceAtEachDividerAndTheScreenShowsOnlyTheOneHoldingTheKeyboardLit)
+{
+    // The skins and sizes where dividers were seen to stay lit on the screen after Tab had moved on, and a
+    // light skin.
+    const std::pair<const char*, float> cases[] = {
+        { "kovoSteel", 0.7f },   { "kovoSteel", 1.0f },  { "nightwire", 1.0f },
+        { "driftwood77", 1.0f }, { "spaceAge66", 1.0f }, { "brasswork", 2.0f },
+    };
+
+    for (const auto& [themeId, zoom] : cases)
+    {
+        SCOPED_TRACE (juce::String (themeId) + " at zoom " + juce::String (zoom));
+        showAt (themeId, zoom);
+        if (HasFatalFailure())
+            return;
+
+        std::array<juce::Image, 3> unlit;
+        for (int j = 0; j < 3; ++j)
+        {
+            unlit[j] = test::screenImage (*access().divider (j), access().divider (j)->getLocalBounds());
+            ASSERT_TRUE (unlit[j].isValid()) << "divider " << j << " is on the screen";
+        }
+
+        // What the screen shows of each divider against its unlit look, with the keyboard on `lit` (-1:
+        // none).
+        const auto expectOnScreen = [&] (int lit, const char* when)
+        {
+            ASSERT_TRUE (test::waitUntilTheScreenShowsWhatWasPainted (*editor));
+            for (int j = 0; j < 3; ++j)
+            {
+                auto& divider = *access().divider (j);
+                const auto shown = test::screenImage (divider, divider.getLocalBounds());
+                if (j == lit)
+                {
+                    const auto change = lookChange (unlit[j], shown, zoom);
+                    EXPECT_GE (change.outlineShare, 1.0)
+                        << "divider " << j << " holding the keyboard " << when;
+                    EXPECT_GE (change.strongPixels, change.outlineLength) << "divider " << j << " " << when;
+                }
+                else
+                {
+                    // Painted again in a smaller region, its rounded corners may differ by a shade.
+                    EXPECT_LT (strongestChange (unlit[j], shown), 1.5)
+                        << "divider " << j << " looks unfocused " << when << " (keyboard on " << lit << ")";
+                }
+            }
+        };
+
+        // Forward from the canvas to the first divider.
+        juce::Component* now = nullptr;
+        for (int step = 0; step < 80 && now != access().divider (0); ++step)
+            now = tab();
+        ASSERT_EQ (now, access().divider (0));
+        expectOnScreen (0, "after Tab reached it");
+
+        // On the middle divider the text entry is opened first: the keyboard leaves from inside it.
+        for (int j = 0; j < 3; ++j)
+        {
+            auto& divider = *access().divider (j);
+            if (j == 1)
+            {
+                input.typeKey (returnKey);
+                ASSERT_TRUE (test::dispatchUntil ([&] { return divider.getValueLabel().isBeingEdited(); }));
+            }
+            now = tab();
+            ASSERT_NE (now, nullptr) << "Tab moved on from divider " << j;
+            if (j < 2)
+            {
+                EXPECT_EQ (now, access().divider (j + 1)) << "one stop per divider, after divider " << j;
+                if (now != access().divider (j + 1))
+                    now = tab();
+                ASSERT_EQ (now, access().divider (j + 1));
+                expectOnScreen (j + 1, "after Tab moved on to it");
+            }
+            else
+            {
+                EXPECT_EQ (now->findParentComponentOfClass<PlateEditor::CrossoverDivider>(), nullptr)
+                    << "one stop per divider, after the last";
+                if (now->findParentComponentOfClass<PlateEditor::CrossoverDivider>() != nullptr)
+                    now = tab();
+                expectOnScreen (-1, "after Tab left the last divider");
+            }
+        }
+
+        // And back: Shift-Tab lights each again, and only it.
+        for (int j = 2; j >= 0; --j)
+        {
+            now = tab (true);
+            EXPECT_EQ (now, access().divider (j)) << "Shift-Tab, one stop per divider";
+            if (now != access().divider (j))
+                now = tab (true);
+            ASSERT_EQ (now, access().divider (j));
+            expectOnScreen (j, "after Shift-Tab reached it");
+        }
+        access().canvas().grabKeyboardFocus();
+        expectOnScreen (-1, "after the keyboard went back to the window");
+    }
+}
 
 TEST_F (DividerFocusTest, AFocusedDividerChangesByThreeToOneOverItsWholeOutlineInEverySkinAndZoom)
 {

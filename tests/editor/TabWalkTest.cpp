@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -70,7 +71,16 @@ TEST_F (TabWalkTest, TabAndShiftTabWalkTheWholeWindowThroughOpenValueBoxes)
     for (auto* stop : forwards)
         valueBoxes += dynamic_cast<juce::Slider*> (stop) != nullptr ? 1 : 0;
     EXPECT_GE (valueBoxes, 18) << "every knob of the window opened its value box on the way";
-    EXPECT_GE (forwards.size(), 50u);
+    EXPECT_GE (forwards.size(), 49u);
+
+    // A divider is one stop: nothing inside it (its value label) is another.
+    for (int j = 0; j < 3; ++j)
+    {
+        auto* divider = access().divider (j);
+        EXPECT_EQ (std::count (forwards.begin(), forwards.end(), divider), 1) << "divider " << j;
+        for (auto* stop : forwards)
+            EXPECT_FALSE (divider->isParentOf (stop)) << "a stop inside divider " << j;
+    }
 
     access().canvas().grabKeyboardFocus();
     const auto backwards = walk (true);
