@@ -2,6 +2,7 @@
 
 #include "editor/ColourContrast.h"
 #include "editor/FrequencyText.h"
+#include "editor/TextEntryKeyboard.h"
 #include "editor/ThemeFont.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 
@@ -68,12 +69,8 @@ PlateEditor::CrossoverDivider::CrossoverDivider (juce::AudioProcessorValueTreeSt
             editor->selectAll();
     };
     // The keyboard comes back to the divider when the entry closes, so the arrow keys and Return go on
-    // working.
-    valueLabel.onEditorHide = [this]
-    {
-        if (isShowing())
-            grabKeyboardFocus();
-    };
+    // working, unless the user took it elsewhere.
+    valueLabel.onEditorHide = [this] { keepKeyboardAfterTextEntry (*this); };
     addAndMakeVisible (valueLabel);
 
     applyColours();

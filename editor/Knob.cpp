@@ -1,6 +1,7 @@
 #include "editor/PlateEditor.h"
 
 #include "editor/FrequencyText.h"
+#include "editor/TextEntryKeyboard.h"
 
 namespace brevaro
 {
@@ -102,16 +103,14 @@ void PlateEditor::Knob::ValueSlider::lookAndFeelChanged()
         {
             box->setHasFocusOutline (hasFocusOutline());
 
-            // A text field that closes while it holds the keyboard (Return, Escape, or a new value from the host
-            // or a program rewriting the box) gives the keyboard away to nobody, and a Tab with nobody holding
-            // the keyboard goes nowhere: the keyboard comes back to the box instead, so Tab moves on from there.
-            // A field that closes because the keyboard went elsewhere leaves it there.
+            // A text field that closes while it holds the keyboard (Return, Escape, or a new value from the
+            // host or a program rewriting the box) gives the keyboard away to nobody, and a Tab with nobody
+            // holding the keyboard goes nowhere: the keyboard comes back to the box instead, so Tab moves on
+            // from there. A field that closes because the keyboard went elsewhere leaves it there.
             box->onEditorHide = [safeBox = juce::Component::SafePointer<juce::Label> (box)]
             {
-                auto* focused = juce::Component::getCurrentlyFocusedComponent();
-                if (safeBox != nullptr && safeBox->isShowing()
-                    && (focused == nullptr || safeBox->isParentOf (focused)))
-                    safeBox->grabKeyboardFocus();
+                if (safeBox != nullptr)
+                    keepKeyboardAfterTextEntry (*safeBox);
             };
         }
     }
