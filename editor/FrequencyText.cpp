@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace brevaro
@@ -87,6 +88,47 @@ bool parseFrequency (const juce::String& text, float& hz)
         return false;
 
     hz = product;
+    return true;
+}
+
+bool parseKnobValue (const juce::String& text, const juce::String& unit, double& value)
+{
+    auto cleaned = text.trim().toLowerCase().removeCharacters (" \t");
+
+    // A unit the knob can take comes off the end, giving the factor to the knob's own unit; any other is left
+    // on and fails the number. Longer first, so that "ms" is not read as "s" nor "khz" as "hz".
+    double factor = 1.0;
+    const auto take = [&cleaned, &factor] (const char* suffix, double suffixFactor)
+    {
+        if (!cleaned.endsWith (suffix))
+            return false;
+        cleaned = cleaned.dropLastCharacters (static_cast<int> (std::strlen (suffix)));
+        factor = suffixFactor;
+        return true;
+    };
+
+    const auto knobUnit = unit.toLowerCase();
+    if (knobUnit == "s")
+        take ("ms", 0.001) || take ("s", 1.0);
+    else if (knobUnit == "ms")
+        take ("ms", 1.0) || take ("s", 1000.0);
+    else if (knobUnit == "hz")
+        take ("khz", 1000.0) || take ("hz", 1.0) || take ("k", 1000.0);
+    else if (knobUnit == "x")
+        take ("x", 1.0);
+
+    const std::string utf8 = cleaned.toStdString();
+    float number = 0.0f;
+
+    if (utf8.empty() || !readWholeFloat (utf8.data(), utf8.data() + utf8.size(), number)
+        || !std::isfinite (number))
+        return false;
+
+    const double result = static_cast<double> (number) * factor;
+    if (!std::isfinite (result))
+        return false;
+
+    value = result;
     return true;
 }
 

@@ -18,14 +18,25 @@ PlateEditor::Knob::Knob (juce::AudioProcessorValueTreeState& state, const char* 
 
         // The box shows the parameter's own text ("35.000 Hz") wherever the skin's face lets it fit whole. A
         // wide face does not leave room for three decimals and a unit in 58 px; there the box writes the
-        // value as short as the frequency texts ("35 Hz") rather than squeeze or cut it. Typed values still
-        // go through the parameter's own reading, and hosts see the parameter's text either way.
+        // value as short as the frequency texts ("35 Hz") rather than squeeze or cut it. Hosts see the
+        // parameter's text either way.
         slider.textFromValueFunction = [this, ownText = slider.textFromValueFunction] (double value)
         {
             auto text = ownText (value);
             if (kovo_ui::fitsValueBox (slider, text + slider.getTextValueSuffix()))
                 return text;
             return formatShortNumber (static_cast<float> (value));
+        };
+
+        // The parameter's own reading takes whatever number starts the text, 0 when there is none, and
+        // ignores any unit after it: a mistyped value would move the knob to its minimum and "20 ms" in a
+        // seconds knob would mean 20 s. The box reads typed text as the dividers do instead, and a text it
+        // cannot read leaves the knob as it was; the slider then shows the value again. (The slider has
+        // already taken off the box's own unit suffix.)
+        slider.valueFromTextFunction = [this, unit = parameter->getLabel()] (const juce::String& text)
+        {
+            double value = 0.0;
+            return parseKnobValue (text, unit, value) ? value : slider.getValue();
         };
     }
 

@@ -27,11 +27,13 @@ public:
         closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
         sync = reinterpret_cast<Sync> (dlsym (x11, "XSync"));
         keysymToKeycode = reinterpret_cast<KeysymToKeycode> (dlsym (x11, "XKeysymToKeycode"));
+        keycodeToKeysym = reinterpret_cast<KeycodeToKeysym> (dlsym (x11, "XKeycodeToKeysym"));
         motion = reinterpret_cast<FakeMotion> (dlsym (xtst, "XTestFakeMotionEvent"));
         button = reinterpret_cast<FakeButton> (dlsym (xtst, "XTestFakeButtonEvent"));
         key = reinterpret_cast<FakeKey> (dlsym (xtst, "XTestFakeKeyEvent"));
 
-        if (openDisplay && closeDisplay && sync && keysymToKeycode && motion && button && key)
+        if (openDisplay && closeDisplay && sync && keysymToKeycode && keycodeToKeysym && motion && button
+            && key)
             display = openDisplay (nullptr);
     }
 
@@ -106,6 +108,20 @@ public:
         flush();
     }
 
+    /** Types a text of printable ASCII characters on the keyboard, key by key, with Shift held for those the
+        keyboard map puts on a shifted key ("%", capitals). */
+    void typeText (const juce::String& text)
+    {
+        for (const auto character : text)
+        {
+            jassert (character >= 0x20 && character < 0x7f);
+            // The keysyms of printable ASCII characters are their codes.
+            const auto keysym = static_cast<unsigned long> (character);
+            const auto code = keysymToKeycode (display, keysym);
+            typeKey (keysym, keycodeToKeysym (display, code, 0) != keysym);
+        }
+    }
+
     /** The same with the key of `heldKeysym` (0xffe1 left Shift) held down around it. */
     void typeKeyHolding (unsigned long heldKeysym, unsigned long keysym)
     {
@@ -130,6 +146,7 @@ private:
     using CloseDisplay = int (*) (Display*);
     using Sync = int (*) (Display*, int);
     using KeysymToKeycode = unsigned char (*) (Display*, unsigned long);
+    using KeycodeToKeysym = unsigned long (*) (Display*, unsigned char, int);
     using FakeMotion = int (*) (Display*, int, int, int, unsigned long);
     using FakeButton = int (*) (Display*, unsigned, int, unsigned long);
     using FakeKey = int (*) (Display*, unsigned, int, unsigned long);
@@ -141,6 +158,7 @@ private:
     CloseDisplay closeDisplay = nullptr;
     Sync sync = nullptr;
     KeysymToKeycode keysymToKeycode = nullptr;
+    KeycodeToKeysym keycodeToKeysym = nullptr;
     FakeMotion motion = nullptr;
     FakeButton button = nullptr;
     FakeKey key = nullptr;
