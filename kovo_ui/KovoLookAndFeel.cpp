@@ -35,6 +35,45 @@ juce::Colour darkenedApartFrom (juce::Colour colour, juce::Colour ground)
     holds the keyboard. */
 constexpr int focusRingWidth = 3;
 
+/** How wide the caret of a text field is: the framework draws it that wide just after its character position,
+    and leaves that much room after a line's end for it. */
+constexpr int caretWidth = 2;
+
+/** Lays out the text field a slider's value box opens for typing, once the framework has filled and selected
+    it: the value stays where the closed box showed it, centred in the box's margins and at the box's font
+    (made a hair smaller only where the caret would otherwise have no room after it), and the caret stands
+    after the selected text rather than on its first character. Stateless, so one serves every box. */
+struct ValueFieldLayout final : juce::Label::Listener
+{
+    void labelTextChanged (juce::Label*) override { }
+
+    void editorShown (juce::Label* box, juce::TextEditor& field) override
+    {
+        auto& lookAndFeel = box->getLookAndFeel();
+        const auto margins = lookAndFeel.getLabelBorderSize (*box);
+        field.setJustification (box->getJustificationType());
+        field.setBorder (margins);
+        field.setIndents (0, 0);
+
+        auto font = lookAndFeel.getLabelFont (*box);
+        const auto room = static_cast<float> (field.getWidth() - margins.getLeftAndRight() - caretWidth);
+        const auto width = font.getStringWidthFloat (field.getText());
+        if (room > 0.0f && width > room)
+            font.setHeight (font.getHeight() * room / width * 0.999f);
+        field.applyFontToAllText (font);
+
+        // The whole value stays selected, so that typing replaces it. The framework keeps a caret at the end
+        // 10 px from the field's edge by scrolling the text, which in a box this small would push its first
+        // characters out of sight: it may do that only once the user types.
+        field.setScrollToShowCursor (false);
+        field.moveCaretToTop (false);
+        field.moveCaretToEnd (true);
+        field.setScrollToShowCursor (true);
+    }
+};
+
+ValueFieldLayout valueFieldLayout;
+
 juce::Label* valueBoxOf (const juce::Slider& slider)
 {
     for (auto* child : slider.getChildren())
@@ -187,6 +226,19 @@ juce::Label* KovoLookAndFeel::createSliderTextBox (juce::Slider& slider)
 {
     auto* box = juce::LookAndFeel_V4::createSliderTextBox (slider);
     box->setBorderSize ({ 1, 2, 1, 2 });
+
+    // The field the box opens for typing takes the skin rather than the framework's black: the ground of the
+    // panel the knobs sit on (what the closed box shows, being clear), the box's own text colour, the
+    // selection in the text colour with the selected text in the ground's, and a frame that shows the field
+    // is open.
+    box->setColour (juce::Label::backgroundWhenEditingColourId, theme.surface);
+    box->setColour (juce::Label::textWhenEditingColourId, theme.text);
+    box->setColour (juce::Label::outlineWhenEditingColourId,
+                    contrastRatio (theme.accent, theme.surface) >= 3.0 ? theme.accent : theme.text);
+    box->setColour (juce::TextEditor::highlightColourId, theme.text);
+    box->setColour (juce::TextEditor::highlightedTextColourId, theme.surface);
+    box->setColour (juce::CaretComponent::caretColourId, theme.text);
+    box->addListener (&valueFieldLayout);
     return box;
 }
 

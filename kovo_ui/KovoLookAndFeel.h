@@ -42,7 +42,9 @@ public:
         slider's value box the font is made just small enough for the whole text to fit the box, since a
         wide face would otherwise cut a value short. */
     juce::Font getLabelFont (juce::Label& label) override;
-    /** The framework's value box with narrow side margins: the boxes are small and their text centred. */
+    /** The framework's value box with narrow side margins: the boxes are small and their text centred. The
+        text field it opens for typing is in the theme's colours, keeps the value where the box showed it and
+        puts the caret after it. */
     juce::Label* createSliderTextBox (juce::Slider& slider) override;
     /** The framework's button font, in the theme's face. */
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
