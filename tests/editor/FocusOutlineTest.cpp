@@ -254,8 +254,8 @@ TEST_F (FocusOutlineTest, TheRingStandsApartInEverySkinAtEveryDisplayScaleAndZoo
                                                                { "toggle", &access().linkToggle() },
                                                                { "button", &access().applyMetalButton() } };
 
-    for (const auto [scale, zoom] :
-         { std::pair { 1.0f, 0.7 }, std::pair { 1.0f, 2.0 }, std::pair { 2.0f, 1.0 } })
+    for (const auto [scale, zoom] : { std::pair { 1.0f, 1.0 }, std::pair { 1.0f, 0.7 },
+                                      std::pair { 1.0f, 2.0 }, std::pair { 2.0f, 1.0 } })
     {
         ScopedDisplayScale displayScale (scale);
         editor->setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
