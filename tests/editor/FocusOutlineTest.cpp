@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <typeinfo>
 #include <vector>
 
@@ -179,8 +180,8 @@ TEST_F (FocusOutlineTest, EveryWidgetTabReachesShowsARingWhileItHoldsTheKeyboard
 
             visited.push_back (now);
 
-            // A value box opens its text field at once: the field shows its caret and frame instead; a divider
-            // lights its own frame.
+            // A value box opens its text field at once: the field shows its caret and frame instead; a
+            // divider lights its own frame.
             const bool ownMark = dynamic_cast<juce::TextEditor*> (now) != nullptr
                 || now->findParentComponentOfClass<PlateEditor::CrossoverDivider>() != nullptr
                 || dynamic_cast<PlateEditor::CrossoverDivider*> (now) != nullptr;
@@ -202,7 +203,10 @@ TEST_F (FocusOutlineTest, EveryWidgetTabReachesShowsARingWhileItHoldsTheKeyboard
                 }
                 if (now->getTitle() == "Solo this plate" || now->getTitle() == "Voice sound with 4 plates")
                     test::writePng (snapshotOf (areaInWindow (*now->getParentComponent()).expanded (4)),
-                                    "focus-ring-" + now->getTitle().toLowerCase().retainCharacters ("0123456789abcdefghijklmnopqrstuvwxyz") + "-" + theme.id);
+                                    "focus-ring-"
+                                        + now->getTitle().toLowerCase().retainCharacters (
+                                            "0123456789abcdefghijklmnopqrstuvwxyz")
+                                        + "-" + theme.id);
             }
             previous = now;
         }
@@ -213,8 +217,9 @@ TEST_F (FocusOutlineTest, EveryWidgetTabReachesShowsARingWhileItHoldsTheKeyboard
 
 TEST_F (FocusOutlineTest, ADividerHoldingTheKeyboardLightsItsFrameApartFromItsFillInEverySkin)
 {
-    // A divider shows the keyboard by lighting its own frame rather than by the ring, which would straddle the
-    // card's edge, the rail and the panel around it. The lit frame stands 3:1 apart from the fill it borders.
+    // A divider shows the keyboard by lighting its own frame rather than by the ring, which would straddle
+    // the card's edge, the rail and the panel around it. The lit frame stands 3:1 apart from the fill it
+    // borders.
     input.moveTo ({ 1270, 1010 }); // off the window: the pointer lights no divider
     auto& divider = *access().divider (0);
 
@@ -248,11 +253,15 @@ TEST_F (FocusOutlineTest, TheRingStandsApartInEverySkinAtEveryDisplayScaleAndZoo
     // stay apart; it is as wide on the screen as at zoom 1 where the window is smaller, and grows with it
     // where it is larger.
     input.moveTo ({ 1270, 1010 }); // off the window: the pointer lights nothing
-    auto* decayBox = test::valueBoxOf (access().globalKnob (0)->slider);
-    ASSERT_NE (decayBox, nullptr);
-    const std::pair<const char*, juce::Component*> widgets[] { { "knob", decayBox },
-                                                               { "toggle", &access().linkToggle() },
-                                                               { "button", &access().applyMetalButton() } };
+    // A skin change makes the knob's value box anew: the widgets are looked up after each one.
+    const auto widgetsNow = [this]
+    {
+        return std::array<std::pair<const char*, juce::Component*>, 3> {
+            { { "knob", test::valueBoxOf (access().globalKnob (0)->slider) },
+              { "toggle", &access().linkToggle() },
+              { "button", &access().applyMetalButton() } }
+        };
+    };
 
     for (const auto [scale, zoom] : { std::pair { 1.0f, 1.0 }, std::pair { 1.0f, 0.7 },
                                       std::pair { 1.0f, 2.0 }, std::pair { 2.0f, 1.0 } })
@@ -265,8 +274,9 @@ TEST_F (FocusOutlineTest, TheRingStandsApartInEverySkinAtEveryDisplayScaleAndZoo
         for (const auto& theme : kovo_ui::themes())
         {
             access().setTheme (theme.id);
-            for (const auto& [kind, widget] : widgets)
+            for (const auto& [kind, widget] : widgetsNow())
             {
+                ASSERT_NE (widget, nullptr);
                 SCOPED_TRACE (theme.id + " " + kind + " at display scale " + juce::String (scale) + ", zoom "
                               + juce::String (zoom));
                 const auto area = areaInWindow (*widget);
