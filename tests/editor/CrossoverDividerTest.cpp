@@ -3,6 +3,7 @@
 #include "editor/ParameterRecorder.h"
 #include "editor/RealKeysFixture.h"
 #include "kovo_ui/Theme.h"
+#include "support/juce/AnotherProgram.h"
 #include "support/juce/DesktopTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +353,10 @@ protected:
         editor->setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
         editor->setTopLeftPosition (zoom > 1.5f ? -300 : 0, 0);
         input.moveTo ({ 1275, 1019 });
+        // The window takes the keyboard back from any other program first, as when the user clicks into it.
+        editor->toFront (true);
+        ASSERT_TRUE (test::dispatchUntil ([&] { return editor->getPeer()->isFocused(); }));
+        ASSERT_TRUE (test::waitForTheWindowSystem (*editor));
         access().canvas().grabKeyboardFocus();
         ASSERT_TRUE (test::dispatchUntil (
             [&]
@@ -484,6 +489,54 @@ TEST_F (DividerFocusTest, TabStopsOnceAtEachDividerAndTheScreenShowsOnlyTheOneHo
         }
         access().canvas().grabKeyboardFocus();
         expectOnScreen (-1, "after the keyboard went back to the window");
+    }
+}
+
+TEST_F (DividerFocusTest, TheScreenShowsADividerUnlitOnceAnotherProgramTakesTheKeyboardFromItOrItsEntry)
+{
+    // Beside the window, as a host's own window or any other program's would be.
+    test::AnotherProgram otherProgram (1100, 100, 120, 120);
+    ASSERT_TRUE (otherProgram.isAvailable()) << "no second X client could be made";
+
+    for (const char* themeId : { "kovoSteel", "nightwire" })
+    {
+        for (const bool entryOpen : { false, true })
+        {
+            SCOPED_TRACE (juce::String (themeId)
+                          + (entryOpen ? ", its text entry open" : ", the divider itself"));
+            showAt (themeId, 1.0f);
+            if (HasFatalFailure())
+                return;
+
+            auto& divider = *access().divider (1);
+            const auto unlit = test::screenImage (divider, divider.getLocalBounds());
+            ASSERT_TRUE (unlit.isValid());
+
+            // A click gives the divider the keyboard (each 12 px from the last, so that two never make a
+            // double-click); the pointer then leaves it, so that only the keyboard lights it.
+            input.click (divider.getScreenBounds().getCentre().translated (entryOpen ? 6 : -6, 0));
+            ASSERT_TRUE (test::dispatchUntil ([&] { return divider.hasKeyboardFocus (false); }));
+            input.moveTo ({ 1275, 1019 });
+            ASSERT_TRUE (test::waitUntilTheScreenShowsWhatWasPainted (*editor));
+            EXPECT_GE (
+                lookChange (unlit, test::screenImage (divider, divider.getLocalBounds()), 1.0f).outlineShare,
+                1.0)
+                << "lit while it holds the keyboard";
+            if (entryOpen)
+            {
+                input.typeKey (returnKey);
+                ASSERT_TRUE (test::dispatchUntil ([&] { return divider.getValueLabel().isBeingEdited(); }));
+            }
+
+            ASSERT_TRUE (otherProgram.takeKeyboard());
+            ASSERT_TRUE (test::dispatchUntil ([&] { return !divider.hasKeyboardFocus (true); }));
+            ASSERT_TRUE (test::dispatchUntil ([&] { return !divider.getValueLabel().isBeingEdited(); }));
+            ASSERT_TRUE (test::waitForTheWindowSystem (*editor));
+            ASSERT_TRUE (test::waitUntilTheScreenShowsWhatWasPainted (*editor));
+            EXPECT_LT (strongestChange (unlit, test::screenImage (divider, divider.getLocalBounds())), 1.5)
+                << "the divider looks unfocused once the keyboard has gone to another program";
+            EXPECT_TRUE (otherProgram.hasKeyboard());
+        }
     }
 }
 
