@@ -374,23 +374,6 @@ protected:
         return editor->createComponentSnapshot (editor->getLocalArea (&divider, divider.getLocalBounds()),
                                                 true, 1.0f);
     }
-
-    /** Presses Tab (with Shift: backwards) and returns where the keyboard went, or null when it stayed. */
-    juce::Component* tab (bool backwards = false)
-    {
-        juce::Component::SafePointer<juce::Component> from (juce::Component::getCurrentlyFocusedComponent());
-        input.typeKey (tabKey, backwards);
-        const bool moved = test::dispatchUntil (
-            [&]
-            {
-                auto* now = juce::Component::getCurrentlyFocusedComponent();
-                return now != nullptr && (from == nullptr || now != from.getComponent());
-            });
-        return moved ? juce::Component::getCurrentlyFocusedComponent() : nullptr;
-    }
-
-    static constexpr unsigned long tabKey = 0xff09;
-    static constexpr unsigned long returnKey = 0xff0d;
 };
 
 TEST_F (DividerFocusTest, TabStopsOnceAtEachDividerAndTheScreenShowsOnlyTheOneHoldingTheKeyboardLit)

@@ -23,6 +23,24 @@ protected:
         dispatchUntil ([this] { return access().canvas().hasKeyboardFocus (false); });
     }
 
+    /** Presses Tab (with Shift: backwards) and returns the widget the keyboard moved to, or null when it
+     * stayed. */
+    juce::Component* tab (bool backwards = false)
+    {
+        juce::Component::SafePointer<juce::Component> from (juce::Component::getCurrentlyFocusedComponent());
+        input.typeKey (tabKey, backwards);
+        const bool moved = dispatchUntil (
+            [&]
+            {
+                auto* now = juce::Component::getCurrentlyFocusedComponent();
+                return now != nullptr && (from == nullptr || now != from.getComponent());
+            });
+        return moved ? juce::Component::getCurrentlyFocusedComponent() : nullptr;
+    }
+
+    static constexpr unsigned long tabKey = 0xff09;
+    static constexpr unsigned long returnKey = 0xff0d;
+
     FakeUserInput input;
 };
 

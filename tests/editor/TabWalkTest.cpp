@@ -15,8 +15,6 @@ namespace brevaro
 namespace
 {
 
-constexpr unsigned long tabKey = 0xff09;
-constexpr unsigned long returnKey = 0xff0d;
 constexpr unsigned long escapeKey = 0xff1b;
 
 /** The widget a focus stands for: a value box's text field stands for its knob's slider. */
@@ -31,20 +29,6 @@ juce::Component* stopOf (juce::Component* focused)
 class TabWalkTest : public test::RealKeysFixture
 {
 protected:
-    /** Presses Tab (or Shift-Tab) and returns the widget the keyboard moved to, or null when it stayed. */
-    juce::Component* tab (bool backwards)
-    {
-        juce::Component::SafePointer<juce::Component> from (juce::Component::getCurrentlyFocusedComponent());
-        input.typeKey (tabKey, backwards);
-        const bool moved = test::dispatchUntil (
-            [&]
-            {
-                auto* now = juce::Component::getCurrentlyFocusedComponent();
-                return now != nullptr && (from == nullptr || now != from.getComponent());
-            });
-        return moved ? juce::Component::getCurrentlyFocusedComponent() : nullptr;
-    }
-
     /** Walks from the canvas round to it again; the stops in the order reached. */
     std::vector<juce::Component*> walk (bool backwards)
     {
@@ -61,7 +45,6 @@ protected:
         }
         return stops;
     }
-
 };
 
 TEST_F (TabWalkTest, TabAndShiftTabWalkTheWholeWindowThroughOpenValueBoxes)
@@ -131,8 +114,8 @@ TEST_F (TabWalkTest, AValueBoxWhoseFieldClosesUnderTheKeyboardKeepsItAndTabMoves
     const Case cases[] = {
         { "Return takes the typed value", [this] { input.typeKey (returnKey); }, 0.2f },
         { "Escape leaves the value", [this] { input.typeKey (escapeKey); }, 0.6f },
-        { "the host sets a value", [&] { mixParameter->setValueNotifyingHost (mixParameter->convertTo0to1 (0.45f)); },
-          0.45f },
+        { "the host sets a value",
+          [&] { mixParameter->setValueNotifyingHost (mixParameter->convertTo0to1 (0.45f)); }, 0.45f },
     };
 
     for (const bool backwards : { false, true })
@@ -153,7 +136,8 @@ TEST_F (TabWalkTest, AValueBoxWhoseFieldClosesUnderTheKeyboardKeepsItAndTabMoves
             c.close();
             ASSERT_TRUE (test::dispatchUntil ([&] { return mixBox->getCurrentTextEditor() == nullptr; }));
 
-            EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), mixBox) << "the keyboard stays on the box";
+            EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), mixBox)
+                << "the keyboard stays on the box";
             EXPECT_TRUE (mixBox->hasFocusOutline()) << "and the box shows that it holds it";
             EXPECT_NEAR (processor.apvts.getRawParameterValue ("mix")->load(), c.expectedMix, 1.0e-4f);
 
