@@ -24,6 +24,16 @@ juce_add_plugin(Brevaro
 
 target_link_libraries(Brevaro PRIVATE brevaro_editor brevaro_processor)
 
+# The standalone program runs an application of our own (standalone/), the framework's with a window that
+# keeps the keyboard in the plug-in's window.
+target_sources(Brevaro_Standalone PRIVATE
+    "${PROJECT_SOURCE_DIR}/standalone/StandaloneApp.cpp"
+    "${PROJECT_SOURCE_DIR}/standalone/StandaloneWindow.cpp"
+    "${PROJECT_SOURCE_DIR}/standalone/StandaloneWindow.h")
+target_include_directories(Brevaro_Standalone PRIVATE "${PROJECT_SOURCE_DIR}")
+target_compile_definitions(Brevaro_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+brevaro_juce_warnings(Brevaro_Standalone)
+
 # The engine's vector maths library exists on Debian only as a shared library, which a user's machine need not
 # have: each deliverable carries its own copy beside its binary and looks there first.
 if(BREVARO_SLEEF_LIBRARY)
