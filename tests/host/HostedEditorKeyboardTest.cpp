@@ -1,6 +1,7 @@
 // The plug-in's window inside a host, driven by the X server's own input: a click on a crossover divider must
 // give the plug-in the keyboard, so that arrow keys step the crossover and a typed frequency is taken, and
-// Shift-Tab from there passes the controls of the cards the plate count switched off. A
+// Shift-Tab from there passes the controls of the cards the plate count switched off; the first Tab after the
+// host gives the window the keyboard reaches the window's first widget. A
 // Linux VST3 host embeds the plug-in's X window in its own and forwards no keys to it: the plug-in only hears
 // the keys it took the X input focus for.
 
@@ -82,6 +83,28 @@ TEST_F (HostedEditorKeyboard, AClickedDividerTakesArrowKeysAndATypedFrequency)
 
         instance->editorBeingDeleted (view.get());
     }
+}
+
+TEST_F (HostedEditorKeyboard, TheFirstTabAfterTheHostGivesTheWindowTheKeyboardReachesThePresetList)
+{
+    const auto view = openWindow();
+    ASSERT_NE (view, nullptr);
+    const auto program = [this] { return brevaro::test::savedParameters (*instance)["program"]; };
+    ASSERT_EQ (program(), 0.0);
+
+    // A host gives the plug-in's window the keyboard when the user picks it, without a click on a widget.
+    ASSERT_TRUE (brevaro::test::xserver::giveFocus (pluginWindow));
+    ASSERT_TRUE (
+        brevaro::test::dispatchUntil ([this] { return brevaro::test::xserver::hasFocusIn (pluginWindow); }));
+
+    // The first widget of the window's order is the preset list, where Down loads the next program.
+    input.typeKey (tabKey);
+    input.typeKey (downKey);
+    EXPECT_TRUE (brevaro::test::dispatchUntil ([&program] { return program() != 0.0; }))
+        << "the first Tab reached the preset list, and Down stepped it";
+    EXPECT_EQ (brevaro::test::savedParameters (*instance)["programSelected"], 1.0);
+
+    instance->editorBeingDeleted (view.get());
 }
 
 TEST_F (HostedEditorKeyboard, ShiftTabFromADividerSkipsTheControlsOfSwitchedOffCards)

@@ -1,6 +1,7 @@
 #include "support/juce/XServerOrder.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <dlfcn.h>
 
@@ -25,11 +26,18 @@ namespace
             getFocus = reinterpret_cast<decltype (&XGetInputFocus)> (dlsym (library, "XGetInputFocus"));
             queryTree = reinterpret_cast<decltype (&XQueryTree)> (dlsym (library, "XQueryTree"));
             release = reinterpret_cast<decltype (&XFree)> (dlsym (library, "XFree"));
+            internAtom = reinterpret_cast<decltype (&XInternAtom)> (dlsym (library, "XInternAtom"));
+            getProperty
+                = reinterpret_cast<decltype (&XGetWindowProperty)> (dlsym (library, "XGetWindowProperty"));
             getImage = reinterpret_cast<decltype (&XGetImage)> (dlsym (library, "XGetImage"));
+            setFocus = reinterpret_cast<decltype (&XSetInputFocus)> (dlsym (library, "XSetInputFocus"));
+            setErrorHandler
+                = reinterpret_cast<decltype (&XSetErrorHandler)> (dlsym (library, "XSetErrorHandler"));
 
             if (open != nullptr && getAttributes != nullptr && sendEvent != nullptr && sync != nullptr
                 && translate != nullptr && getFocus != nullptr && queryTree != nullptr && release != nullptr
-                && getImage != nullptr)
+                && internAtom != nullptr && getProperty != nullptr && getImage != nullptr
+                && setFocus != nullptr && setErrorHandler != nullptr)
                 display = open (nullptr);
         }
 
@@ -44,13 +52,95 @@ namespace
         decltype (&XGetInputFocus) getFocus = nullptr;
         decltype (&XQueryTree) queryTree = nullptr;
         decltype (&XFree) release = nullptr;
+        decltype (&XInternAtom) internAtom = nullptr;
+        decltype (&XGetWindowProperty) getProperty = nullptr;
         decltype (&XGetImage) getImage = nullptr;
+        decltype (&XSetInputFocus) setFocus = nullptr;
+        decltype (&XSetErrorHandler) setErrorHandler = nullptr;
     };
 
     Connection& connection()
     {
         static Connection instance;
         return instance;
+    }
+
+    // A window's property: a text (format 8) as it stands, else its first item; empty when it has none.
+    struct Property
+    {
+        std::string text;
+        unsigned long item = 0;
+    };
+
+    Property readProperty (Connection& c, Window window, const char* name)
+    {
+        Property property;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (c.getProperty (c.display, window, c.internAtom (c.display, name, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &remaining, &data)
+                == Success
+            && data != nullptr)
+        {
+            if (format == 8)
+                property.text.assign (reinterpret_cast<const char*> (data), count);
+            else if (format == 32 && count > 0)
+                property.item = reinterpret_cast<const unsigned long*> (data)[0];
+            c.release (data);
+        }
+        return property;
+    }
+
+    // Windows of other clients come and go while the test looks at them (a program makes and drops helper
+    // windows as it starts): asking about one that has just gone is an error, which Xlib's default handler
+    // turns into the end of the test program. Such a window is simply not there.
+    struct IgnoredErrors
+    {
+        explicit IgnoredErrors (Connection& connection)
+            : c (connection)
+            , previous (c.setErrorHandler ([] (Display*, XErrorEvent*) { return 0; }))
+        {
+        }
+
+        ~IgnoredErrors()
+        {
+            c.sync (c.display, False);
+            c.setErrorHandler (previous);
+        }
+
+        IgnoredErrors (const IgnoredErrors&) = delete;
+        IgnoredErrors& operator= (const IgnoredErrors&) = delete;
+
+        Connection& c;
+        XErrorHandler previous;
+    };
+
+    Window findIn (Connection& c, Window parent, const std::string& title)
+    {
+        Window root = None, parentOut = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (c.queryTree (c.display, parent, &root, &parentOut, &children, &count) == 0)
+            return None;
+
+        Window found = None;
+        for (unsigned i = 0; i < count && found == None; ++i)
+        {
+            auto name = readProperty (c, children[i], "_NET_WM_NAME").text;
+            if (name.empty())
+                name = readProperty (c, children[i], "WM_NAME").text;
+            XWindowAttributes attributes {};
+            if (name == title && c.getAttributes (c.display, children[i], &attributes) != 0
+                && attributes.map_state == IsViewable)
+                found = children[i];
+            else
+                found = findIn (c, children[i], title);
+        }
+        if (children != nullptr)
+            c.release (children);
+        return found;
     }
 } // namespace
 
@@ -224,6 +314,41 @@ std::vector<unsigned> pixels (unsigned long window, int x, int y, int width, int
         }
     image->f.destroy_image (image);
     return result;
+}
+
+unsigned long findWindow (const std::string& title)
+{
+    auto& c = connection();
+    if (c.display == nullptr)
+        return 0;
+
+    const IgnoredErrors ignored (c);
+    return findIn (c, DefaultRootWindow (c.display), title);
+}
+
+bool windowManagerRuns()
+{
+    auto& c = connection();
+    if (c.display == nullptr)
+        return false;
+
+    // The check window names itself too, so that the root's property left behind by a manager that has ended
+    // does not count.
+    const IgnoredErrors ignored (c);
+    const auto check = readProperty (c, DefaultRootWindow (c.display), "_NET_SUPPORTING_WM_CHECK").item;
+    return check != 0
+        && readProperty (c, static_cast<Window> (check), "_NET_SUPPORTING_WM_CHECK").item == check;
+}
+
+bool giveFocus (unsigned long window)
+{
+    auto& c = connection();
+    if (c.display == nullptr)
+        return false;
+
+    const IgnoredErrors ignored (c);
+    c.setFocus (c.display, static_cast<Window> (window), RevertToParent, CurrentTime);
+    return true;
 }
 
 } // namespace brevaro::test::xserver

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace brevaro::test
@@ -48,6 +49,16 @@ namespace xserver
         what is on the screen, whatever the window's owner last painted there. Empty without a display, or
         when the area is not wholly inside the window and on the screen. */
     std::vector<unsigned> pixels (unsigned long window, int x, int y, int width, int height);
+
+    /** The first viewable window with this title (its _NET_WM_NAME, else WM_NAME) anywhere in the server's
+        tree, so also inside a window manager's frame; 0 when there is none. */
+    unsigned long findWindow (const std::string& title);
+
+    /** Whether a window manager runs: it names its check window on the root, as the desktop standard asks. */
+    bool windowManagerRuns();
+
+    /** Gives the window the keyboard, as a window manager or a host does when the user picks it. */
+    bool giveFocus (unsigned long window);
 } // namespace xserver
 
 } // namespace brevaro::test
