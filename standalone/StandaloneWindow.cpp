@@ -20,6 +20,12 @@ void StandaloneWindow::childrenChanged()
 {
     StandaloneFilterWindow::childrenChanged();
     leaveTheKeyboardToThePluginWindow (*this);
+
+    // Options > Reset makes the plug-in's window anew while this one holds the desktop's keyboard, which went
+    // away with the old plug-in window: the new one takes it, as on the window's opening.
+    if (auto* peer = getPeer();
+        peer != nullptr && peer->isFocused() && isShowing() && !hasKeyboardFocus (true))
+        grabKeyboardFocus();
 }
 
 void StandaloneWindow::leaveTheKeyboardToThePluginWindow (juce::Component& component)

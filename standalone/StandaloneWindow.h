@@ -21,7 +21,8 @@ public:
     StandaloneWindow (const juce::String& title, juce::Colour backgroundColour, juce::PropertySet* settings);
 
 private:
-    /** The Options bar and the muted input's notice are made anew with the processor (Options > Reset). */
+    /** The plug-in's window, the muted input's notice and its button are made anew with the processor
+        (Options > Reset). */
     void childrenChanged() override;
 
     static void leaveTheKeyboardToThePluginWindow (juce::Component& component);

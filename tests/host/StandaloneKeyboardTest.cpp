@@ -18,7 +18,8 @@ namespace brevaro::test
 namespace
 {
 
-constexpr unsigned long tabKey = 0xff09, downKey = 0xff54, escapeKey = 0xff1b;
+constexpr unsigned long tabKey = 0xff09, downKey = 0xff54, upKey = 0xff52, escapeKey = 0xff1b,
+                        returnKey = 0xff0d;
 
 // The plug-in's window opens at zoom 1 on fresh settings: the design canvas at its own size.
 constexpr int designWidth = 1000, designHeight = 782;
@@ -74,7 +75,15 @@ public:
     /** Whether the server shows a popup menu of the program's. */
     static bool menuShows() { return xserver::findWindow ("menu") != 0; }
 
+    /** What the server shows of an area of the design canvas. */
+    std::vector<unsigned> shown (DesignArea design) const
+    {
+        return xserver::pixels (windowId, canvas.x + design.x, canvas.y + design.y, design.width,
+                                design.height);
+    }
+
     FakeUserInput input;
+    std::vector<unsigned> listBefore, nameBefore; ///< the preset list and its text as the window opened
 
 protected:
     void SetUp() override
@@ -132,13 +141,6 @@ protected:
             waitUntil ([] { return xserver::findWindow ("Brevaro") == 0 && !xserver::windowManagerRuns(); }));
     }
 
-    /** What the server shows of an area of the design canvas. */
-    std::vector<unsigned> shown (DesignArea design) const
-    {
-        return xserver::pixels (windowId, canvas.x + design.x, canvas.y + design.y, design.width,
-                                design.height);
-    }
-
     /** The program's whole window as the server shows it, written as a picture for a person to look at. */
     void savePicture (const juce::String& name) const
     {
@@ -167,7 +169,6 @@ protected:
     unsigned long windowId = 0;
     xserver::Area window;
     juce::Point<int> canvas;
-    std::vector<unsigned> listBefore, nameBefore;
 };
 
 TEST_P (StandaloneKeyboard, TheFirstTabReachesThePresetListAndTheNextKeyActsOnIt)
@@ -204,6 +205,21 @@ const Case cases[] = {
           ASSERT_TRUE (waitUntil (&StandaloneKeyboard::menuShows)) << "the Options button opened its menu";
           test.input.typeKey (escapeKey);
           ASSERT_TRUE (waitUntil ([] { return !StandaloneKeyboard::menuShows(); })) << "Escape closed it";
+      } },
+    // Options > Reset makes the plug-in's window anew while the program holds the keyboard. A program stepped
+    // first shows that the new window is there: it opens on the first program, as the window did at first.
+    { "AfterTheOptionsMenuResetTheWindow",
+      [] (StandaloneKeyboard& test)
+      {
+          test.input.typeKey (tabKey);
+          test.input.typeKey (downKey);
+          ASSERT_TRUE (waitUntil ([&test] { return test.shown (presetName) != test.nameBefore; }));
+          test.clickInWindow (38, 15);
+          ASSERT_TRUE (waitUntil (&StandaloneKeyboard::menuShows)) << "the Options button opened its menu";
+          test.input.typeKey (upKey); // the menu's last item, "Reset to default state"
+          test.input.typeKey (returnKey);
+          ASSERT_TRUE (waitUntil ([&test] { return test.shown (presetList) == test.listBefore; }))
+              << "the new window shows the first program, and nothing holds the keyboard there";
       } },
 };
 
