@@ -51,39 +51,12 @@ bool readWholeFloat (const char* first, const char* last, float& value)
 
 bool parseFrequency (const juce::String& text, float& hz)
 {
-    auto cleaned = text.trim().toLowerCase().removeCharacters (" \t");
-
-    float multiplier = 1.0f;
-
-    if (cleaned.endsWith ("khz"))
-    {
-        cleaned = cleaned.dropLastCharacters (3);
-        multiplier = 1000.0f;
-    }
-    else if (cleaned.endsWith ("k"))
-    {
-        cleaned = cleaned.dropLastCharacters (1);
-        multiplier = 1000.0f;
-    }
-    else if (cleaned.endsWith ("hz"))
-    {
-        cleaned = cleaned.dropLastCharacters (2);
-    }
-
-    if (cleaned.isEmpty())
+    // A frequency is what a hertz knob reads, but only above zero, and within what a float holds.
+    double value = 0.0;
+    if (!parseKnobValue (text, "Hz", value) || !(value > 0.0))
         return false;
 
-    const std::string utf8 = cleaned.toStdString();
-    float number = 0.0f;
-
-    if (!readWholeFloat (utf8.data(), utf8.data() + utf8.size(), number))
-        return false;
-
-    if (!std::isfinite (number) || number <= 0.0f)
-        return false;
-
-    const float product = number * multiplier;
-
+    const auto product = static_cast<float> (value);
     if (!std::isfinite (product))
         return false;
 
