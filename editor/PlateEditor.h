@@ -4,6 +4,7 @@
 #include "editor/PaintCache.h"
 #include "editor/PlateThumbnail.h"
 #include "editor/PlateView.h"
+#include "editor/QueuedWindowEvents.h"
 #include "editor/SpectrumAnalyzer.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 #include "kovo_ui/PresetBar.h"
@@ -139,6 +140,9 @@ private:
         PlateEditor& editor;
     };
     PointerWatcher pointerWatcher { *this };
+    // Whatever the window's requests to the display server read in with their replies, a key or a click, is
+    // handled at once instead of waiting for the server's next event.
+    QueuedWindowEvents queuedWindowEvents;
     juce::Component canvas;
     EditorSettings zoomSettings;
     PlateView plateView;

@@ -52,6 +52,11 @@ public:
 
     bool isAvailable() const noexcept { return display != nullptr; }
 
+    /** Whether each call lets the program in this process handle what it sent (dispatching its messages until
+        they run out) before returning. When false, a call returns as soon as the server has taken the input
+        and sent its events on, unhandled. */
+    bool letProgramHandleIt = true;
+
     /** Moves the pointer and lets the program under test handle it. */
     void moveTo (juce::Point<int> screen)
     {
@@ -138,7 +143,8 @@ private:
     void flush()
     {
         sync (display, 0);
-        pumpMessages();
+        if (letProgramHandleIt)
+            pumpMessages();
     }
 
     using Display = void;
