@@ -13,6 +13,9 @@
 // window paints it, to read against BM_WindowFullPaint; "msPerRender" of the metal texture, made only when
 // the plate's size, metal or band changes.
 //
+// BM_AutomatedParameter: the open window while a host automates one parameter 30 times a second, as a share
+// of one core and as a ratio to automating MIX in the same run.
+//
 // BM_RepaintHoldingKeyboard: one repaint of a widget as the display shows it (the widget asks, the window's
 // peer paints the area), with the widget holding the keyboard (its focus ring shown) and without, at display
 // scale 1 and 2 and zoom 1 and 2; "ratio" reads the one against the other in the same run.
@@ -30,8 +33,12 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <ctime>
+#include <thread>
 
 namespace
 {
@@ -472,6 +479,98 @@ BENCHMARK (BM_OpenWindow)
     ->Args ({ 1, 200, 0 })
     ->Args ({ 2, 200, 0 })
     ->Args ({ 0, 100, 1 })
+    ->Iterations (1)
+    ->UseManualTime()
+    ->Unit (benchmark::kSecond);
+// A host's automation of one parameter: 30 changes a second from a thread of the host's, sweeping a quarter
+// to three quarters of the parameter's range and back every two seconds, as a drawn curve does.
+class Automation
+{
+public:
+    explicit Automation (juce::RangedAudioParameter& p)
+        : parameter (p)
+        , thread ([this] { run(); })
+    {
+    }
+
+    ~Automation()
+    {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        auto next = std::chrono::steady_clock::now();
+        for (int step = 0; !stop; ++step)
+        {
+            const float phase = static_cast<float> (step % 60) / 60.0f;
+            parameter.setValueNotifyingHost (0.25f
+                                             + 0.5f * (phase < 0.5f ? 2.0f * phase : 2.0f - 2.0f * phase));
+            next += std::chrono::microseconds (33333);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    juce::RangedAudioParameter& parameter;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+constexpr std::array<const char*, 12> automatedParameters { "mix",          "band1Decay",     "band1Size",
+                                                            "band1Shape",   "band1Stiffness", "decay",
+                                                            "band1DriverX", "band1Water",     "band1Orbit",
+                                                            "band1Level",   "xover1",         "plates" };
+
+// The open window on the display, its LOW plate in the plate view, while a host automates one parameter:
+// "coreShare" is the message thread's share of one core over three seconds, "mixShare" the same with MIX
+// automated in the same run (it moves one knob and nothing else), and "ratioToMix" the one over the other.
+void BM_AutomatedParameter (benchmark::State& state)
+{
+    const auto* id = automatedParameters[static_cast<size_t> (state.range (0))];
+    const double zoom = static_cast<double> (state.range (1)) / 100.0;
+    if (!brevaro::test::hasDisplay())
+    {
+        state.SkipWithError ("no display: run under xvfb-run");
+        return;
+    }
+    OpenWindow window (zoom);
+    window.showOnDesktop();
+    parkPointer (offWindow (*window.editor));
+    messageThreadShare (1.0); // settle: the first frames
+
+    const auto automated = [&] (const char* parameterId)
+    {
+        auto* parameter = window.processor.apvts.getParameter (parameterId);
+        const float start = parameter->getValue();
+        double share = 0.0;
+        {
+            Automation automation (*parameter);
+            messageThreadShare (0.5);
+            share = messageThreadShare (3.0);
+        }
+        parameter->setValueNotifyingHost (start);
+        messageThreadShare (0.5);
+        return share;
+    };
+
+    double share = 0.0, mixShare = 0.0;
+    for (auto _ : state)
+    {
+        mixShare = automated ("mix");
+        share = automated (id);
+        state.SetIterationTime (6.0);
+    }
+    state.SetLabel (id);
+    state.counters["coreShare"] = share;
+    state.counters["mixShare"] = mixShare;
+    state.counters["ratioToMix"] = mixShare > 0.0 ? share / mixShare : 0.0;
+}
+BENCHMARK (BM_AutomatedParameter)
+    ->ArgNames ({ "parameter", "zoom" })
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, static_cast<int> (automatedParameters.size()) - 1, 1),
+                     { 100, 200 } })
     ->Iterations (1)
     ->UseManualTime()
     ->Unit (benchmark::kSecond);
