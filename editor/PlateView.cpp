@@ -71,7 +71,7 @@ PlateView::PlateView (juce::AudioProcessorValueTreeState& state)
                                                                        [this] (float value)
                                                                        {
                                                                            decay = value;
-                                                                           repaint();
+                                                                           repaintGlow();
                                                                        });
         decayAttachment->sendInitialUpdate();
     }
@@ -125,10 +125,18 @@ void PlateView::attachBand()
 
         bandAttachments[static_cast<size_t> (mirror)] = std::make_unique<juce::ParameterAttachment> (
             *parameter,
-            [this, parameter, apply = std::move (apply)] (float value)
+            [this, mirror, parameter, apply = std::move (apply)] (float value)
             {
+                // A host moving one handle or the decay redraws what that changes, before and after, rather
+                // than the whole plate.
+                const auto before = partsShowing (mirror);
                 apply (std::isfinite (value) ? value : ParameterPointers::defaultPlainValue (*parameter));
-                repaint();
+                if (mirror == bandDecayMirror)
+                    repaintGlow();
+                else if (before.isEmpty())
+                    repaint();
+                else
+                    repaintParts (before, partsShowing (mirror));
             });
     };
     const auto into = [] (float& member) { return [&member] (float value) { member = value; }; };
@@ -558,6 +566,84 @@ void PlateView::repaintWhatMoved()
     }
 }
 
+juce::Rectangle<float> PlateView::handleArea (Handle handle) const
+{
+    // The handle's box and the halo it wears while dragged.
+    const auto p = handlePosition (handle);
+    auto area = squareAround (p, 13.0f);
+    const auto r = plateBounds();
+
+    if ((handle == Handle::leftPickup || handle == Handle::rightPickup) && orbit > 0.0f)
+    {
+        // The ring and the dot running round it, within the plate.
+        const float radius = 0.18f * std::clamp (orbit, 0.0f, 1.0f) * r.getHeight();
+        area = area.getUnion (squareAround (p, radius + 6.0f).getIntersection (r.expanded (1.0f)));
+    }
+    else if (handle == Handle::waterPool)
+    {
+        // The level line and the blob sloshing along it.
+        const float farX
+            = r.getX() + r.getWidth() * std::clamp (levelLineEnd(), minimumPosition, maximumPosition);
+        area = area.getUnion (juce::Rectangle<float> (p, { farX, p.y }).expanded (14.0f));
+    }
+    return area;
+}
+
+juce::RectangleList<float> PlateView::partsShowing (Mirror mirror) const
+{
+    juce::RectangleList<float> parts;
+    switch (mirror)
+    {
+        case driverXMirror:
+        case driverYMirror:
+            parts.add (handleArea (Handle::driver));
+            break;
+        case pickLXMirror:
+        case pickLYMirror:
+            parts.add (handleArea (Handle::leftPickup));
+            break;
+        case pickRXMirror:
+        case pickRYMirror:
+            parts.add (handleArea (Handle::rightPickup));
+            break;
+        case orbitMirror:
+            parts.add (handleArea (Handle::leftPickup));
+            parts.add (handleArea (Handle::rightPickup));
+            break;
+        case waterMirror:
+        case waterXMirror:
+        case waterYMirror:
+            parts.add (handleArea (Handle::waterPool));
+            break;
+        default:
+            break; // the plate itself
+    }
+    return parts;
+}
+
+void PlateView::repaintParts (const juce::RectangleList<float>& before,
+                              const juce::RectangleList<float>& after)
+{
+    for (const auto* list : { &before, &after })
+        for (const auto& area : *list)
+            repaint (area.getSmallestIntegerContainer().expanded (1));
+}
+
+void PlateView::repaintGlow()
+{
+    // The outline lies between the plate's edge and twice its inset inside it (the ripple swings either way),
+    // and the glow's line reaches under 3 pixels either side of it.
+    const auto r = plateBounds();
+    if (r.isEmpty())
+        return;
+    const float margin = 3.0f;
+    const float band = 2.0f * 0.016f * std::min (r.getWidth(), r.getHeight()) + 2.0f * margin;
+    const auto outer = r.expanded (margin);
+    for (const auto& strip : { outer.withHeight (band), outer.withTop (outer.getBottom() - band),
+                               outer.withWidth (band), outer.withLeft (outer.getRight() - band) })
+        repaint (strip.getSmallestIntegerContainer().expanded (1));
+}
+
 void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
 {
     // The sheen shown stands where the last frame put it, in view coordinates: a plate of another size
@@ -598,18 +684,30 @@ void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
     sheenFill = sheenBandStops (material, stiffness, r.getTopLeft(), r.getBottomRight());
     sheenStep = sheenRepaintDistance (sheenFill, r, sheenHalfWidth (r));
 
-    juce::Path brushLines;
+    // Strokes are kept as outlines: stroking several hundred curves each frame would dominate the paint. They
+    // are kept in small groups because the renderer sizes its scanline table by the whole outline it fills:
+    // a few hundred lines side by side at once make a table of a megabyte, built and copied on every fill,
+    // where a group of a few fits a small one. The lines lie apart, so filling them group by group gives
+    // the same pixels.
+    constexpr int linesPerGroup = 8;
+    brushStrokes.clear();
+    juce::Path group;
+    int linesInGroup = 0;
     for (float x = r.getX() + 2.0f; x < r.getX() + r.getWidth(); x += 1.7f)
     {
         const float a = 2.5f * (1.0f - s) * std::sin (0.13f * x);
-        brushLines.startNewSubPath (x, r.getY());
-        brushLines.cubicTo (x + a, r.getY() + 0.33f * r.getHeight(), x - a, r.getY() + 0.67f * r.getHeight(),
-                            x, r.getY() + r.getHeight());
+        group.startNewSubPath (x, r.getY());
+        group.cubicTo (x + a, r.getY() + 0.33f * r.getHeight(), x - a, r.getY() + 0.67f * r.getHeight(), x,
+                       r.getY() + r.getHeight());
+        if (++linesInGroup == linesPerGroup)
+        {
+            juce::PathStrokeType (0.45f).createStrokedPath (brushStrokes.emplace_back(), group);
+            group.clear();
+            linesInGroup = 0;
+        }
     }
-
-    // Strokes are cached as outlines: stroking several hundred curves each frame would dominate the paint.
-    brushStroke.clear();
-    juce::PathStrokeType (0.45f).createStrokedPath (brushStroke, brushLines);
+    if (linesInGroup > 0)
+        juce::PathStrokeType (0.45f).createStrokedPath (brushStrokes.emplace_back(), group);
 
     for (size_t t = 1; t <= shadowStrokes.size(); ++t)
     {
@@ -624,14 +722,11 @@ void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
     juce::PathStrokeType (1.2f).createStrokedPath (rimLineStroke, outline);
 }
 
-void PlateView::renderLayers (juce::Rectangle<float> r, float scale, const kovo_ui::Theme& theme, float glow)
+void PlateView::renderLayers (juce::Rectangle<float> r, float scale)
 {
     ++layersBuilds;
     layersFaceBuild = faceBuilds;
     layersScale = scale;
-    layersGlow = glow;
-    layersAccent = theme.accent;
-    layersFont = theme.fontName;
 
     // Room for the drop shadow (offset down and right), the rim below the face and the glow around it; the
     // corner sits on a whole pixel of the scale so that an unscaled blit stays sharp.
@@ -671,7 +766,8 @@ void PlateView::renderLayers (juce::Rectangle<float> r, float scale, const kovo_
             g.setGradientFill (highlightFill);
             g.fillRect (r);
             g.setColour (white.withAlpha (0.025f + 0.025f * metal.sheen));
-            g.fillPath (brushStroke);
+            for (const auto& stroke : brushStrokes)
+                g.fillPath (stroke);
         });
 
     overSheen = layer (
@@ -686,13 +782,6 @@ void PlateView::renderLayers (juce::Rectangle<float> r, float scale, const kovo_
 
             g.setGradientFill (rimFill);
             g.fillPath (rimLineStroke);
-
-            g.setColour (theme.accent.withAlpha (0.03f + 0.2f * glow));
-            g.strokePath (outline, juce::PathStrokeType (1.5f + 2.0f * glow));
-
-            g.setColour (bandLabelColour);
-            drawBoldText (g, themeFont (*this, 9.0f), bandLabels[static_cast<size_t> (band)],
-                          r.toNearestInt().reduced (9, 6), juce::Justification::topRight);
         });
 }
 
@@ -722,9 +811,8 @@ void PlateView::paint (juce::Graphics& g)
     if (!(scale > 0.0f) || !std::isfinite (scale))
         return;
 
-    if (layersFaceBuild != faceBuilds || !nearlyEqual (scale, layersScale) || glow != layersGlow
-        || theme.accent != layersAccent || theme.fontName != layersFont)
-        renderLayers (r, scale, theme, glow);
+    if (layersFaceBuild != faceBuilds || !nearlyEqual (scale, layersScale))
+        renderLayers (r, scale);
 
     // The metal with its sheen as one picture, drawn again only when the layers change or the sheen has moved
     // a frame's worth (the timer decides that): the orbit dots and the pool's blob repaint small areas of the
@@ -750,6 +838,33 @@ void PlateView::paint (juce::Graphics& g)
                           }
                           c.setOpacity (1.0f);
                           c.drawImageTransformed (overSheen, toLayer);
+                      });
+
+    // The glow and the label over it are drawn on the kept plate rather than kept with it: a host automating
+    // a decay then redraws a thin ring along the outline instead of the whole metal.
+    const float glowThickness = 1.5f + 2.0f * glow;
+    if (glowStrokeFaceBuild != faceBuilds || glowThickness != glowStrokeThickness || scale != glowStrokeScale)
+    {
+        glowStrokeFaceBuild = faceBuilds;
+        glowStrokeThickness = glowThickness;
+        glowStrokeScale = scale;
+        glowStroke.clear();
+        juce::PathStrokeType (glowThickness).createStrokedPath (glowStroke, outline, {}, scale);
+    }
+    g.setColour (theme.accent.withAlpha (0.03f + 0.2f * glow));
+    g.fillPath (glowStroke);
+
+    const auto labelArea = r.toNearestInt().reduced (9, 6);
+    const auto labelFont = themeFont (*this, 9.0f);
+    labelCache.paint (g, labelArea.expanded (2),
+                      { band, labelArea.getX(), labelArea.getY(), labelArea.getWidth(), labelArea.getHeight(),
+                        labelFont.getTypefaceName().hashCode64() },
+                      false,
+                      [&] (juce::Graphics& c)
+                      {
+                          c.setColour (bandLabelColour);
+                          drawBoldText (c, labelFont, bandLabels[static_cast<size_t> (band)], labelArea,
+                                        juce::Justification::topRight);
                       });
 
     if (orbit > 0.0f)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace brevaro
 {
@@ -145,8 +146,14 @@ private:
     float levelLineEnd() const;
     void onStiffnessChanged (float value);
 
+    juce::Rectangle<float> handleArea (Handle handle) const;
+    /** Where the view shows what a band parameter moves when that is less than the plate: empty for the
+        parameters the whole plate is drawn from. */
+    juce::RectangleList<float> partsShowing (Mirror mirror) const;
+    void repaintParts (const juce::RectangleList<float>& before, const juce::RectangleList<float>& after);
+    void repaintGlow();
     void rebuildFace (juce::Rectangle<float> r, juce::Colour background);
-    void renderLayers (juce::Rectangle<float> r, float scale, const kovo_ui::Theme& theme, float glow);
+    void renderLayers (juce::Rectangle<float> r, float scale);
     void drawHandle (juce::Graphics& g, Handle handle, juce::Colour colour, const juce::String& letter,
                      juce::Colour ink);
     void drawLetteredBox (juce::Graphics& g, Handle handle, juce::Point<float> centre, juce::Colour fill,
@@ -212,28 +219,31 @@ private:
     int textureMaterial = -1, textureBand = -1;
     juce::Image texture;
     juce::Path outline;
-    juce::Path brushStroke;
+    std::vector<juce::Path> brushStrokes;
     std::array<juce::Path, 6> shadowStrokes;
     juce::Path rimLineStroke;
     juce::ColourGradient plateFill, rimFill, highlightFill, sheenFill;
     int faceBuilds = 0, textureRenders = 0;
 
     // The face as pixels at the scale it was last painted at: what lies under the moving sheen (shadow, rim,
-    // face, highlight, brushed lines) and what lies over it (texture, rim line, decay glow, band label). Each
-    // frame then blits two images instead of filling hundreds of brushed-line outlines.
+    // face, highlight, brushed lines) and what lies over it (texture, rim line). Each frame then blits two
+    // images instead of filling hundreds of brushed-line outlines.
     juce::Image underSheen, overSheen;
     juce::Rectangle<float> layerArea;
     int layersFaceBuild = -1, layersBuilds = 0;
-    float layersScale = 0.0f, layersGlow = -1.0f;
-    juce::Colour layersAccent;
-    juce::String layersFont;
+    float layersScale = 0.0f;
+
+    // The decay glow's outline, for the thickness and scale it was made for.
+    juce::Path glowStroke;
+    int glowStrokeFaceBuild = -1;
+    float glowStrokeThickness = -1.0f, glowStrokeScale = 0.0f;
 
     // The orbit rings' dashed strokes around the origin, for the radius they were made for.
     juce::Path ringThin, ringThick;
     float ringRadius = -1.0f;
 
     // Pixels kept at the painted scale: the plate with its sheen, each ring, each lettered handle.
-    PaintCache plateCache;
+    PaintCache plateCache, labelCache;
     std::array<PaintCache, 2> ringCaches;
     std::array<PaintCache, 5> handleCaches; // by Handle value
 
