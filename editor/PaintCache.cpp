@@ -36,9 +36,17 @@ void PaintCache::paint (juce::Graphics& g, juce::Rectangle<float> area, Key key,
         // The first pixel sits on the scale's pixel grid, so that the copy lands on whole pixels wherever the
         // component itself does, and the drawing inside keeps its fractions exactly.
         imageOrigin = { std::floor (area.getX() * scale) / scale, std::floor (area.getY() * scale) / scale };
-        image = juce::Image (
-            format, std::max (1, static_cast<int> (std::ceil ((area.getRight() - imageOrigin.x) * scale))),
-            std::max (1, static_cast<int> (std::ceil ((area.getBottom() - imageOrigin.y) * scale))), !opaque);
+        const int width
+            = std::max (1, static_cast<int> (std::ceil ((area.getRight() - imageOrigin.x) * scale)));
+        const int height
+            = std::max (1, static_cast<int> (std::ceil ((area.getBottom() - imageOrigin.y) * scale)));
+        // Drawn again in place when the size holds: an animated drawing is made anew many times a second, and
+        // fresh memory of a picture's size costs more to hand out than to fill.
+        if (image.isValid() && image.getFormat() == format && image.getWidth() == width
+            && image.getHeight() == height && image.getReferenceCount() == 1)
+            image.clear (image.getBounds());
+        else
+            image = juce::Image (format, width, height, !opaque);
         {
             juce::Graphics cached (image);
             cached.addTransform (

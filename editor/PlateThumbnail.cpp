@@ -355,7 +355,13 @@ void PlateThumbnail::updateCachedDrawing (juce::Rectangle<float> plate)
     // The band fades in from the card's own background rather than from a transparent white.
     sheenFill.setColour (0, background.brighter (0.45f).withAlpha (0.0f));
 
-    texture = renderPlateTexture (plate.getWidth(), plate.getHeight(), band, metal);
+    // The texture depends on neither the stiffness nor the theme: a stiffness automation must not render it.
+    if (plate.getWidth() != textureSize.x || plate.getHeight() != textureSize.y || metal != textureMaterial)
+    {
+        textureSize = { plate.getWidth(), plate.getHeight() };
+        textureMaterial = metal;
+        texture = renderPlateTexture (plate.getWidth(), plate.getHeight(), band, metal);
+    }
 
     const float inset = 0.02f * std::min (plate.getWidth(), plate.getHeight());
     const auto inner = plate.reduced (inset);

@@ -85,6 +85,8 @@ private:
     juce::Path outline, rippleLines;
     juce::ColourGradient plateFill, sheenFill, rimFill;
     juce::Image texture;
+    juce::Point<float> textureSize { -1.0f, -1.0f };
+    int textureMaterial = -1;
     int cacheBuilds = 0;
 
     // The tracked parameters, plain values, in the order of `attachments`.

@@ -736,53 +736,76 @@ void PlateView::renderLayers (juce::Rectangle<float> r, float scale)
     layerArea = { std::floor (area.getX() * scale) / scale, std::floor (area.getY() * scale) / scale,
                   area.getWidth() + 1.0f / scale, area.getHeight() + 1.0f / scale };
 
-    const auto layer = [this, scale] (auto&& draw)
+    // The images are drawn again in place when their size holds: a host moving the stiffness makes new
+    // layers thirty times a second, and fresh memory of that size costs more to hand out than to fill.
+    const int width = std::max (1, static_cast<int> (std::ceil (layerArea.getWidth() * scale)));
+    const int height = std::max (1, static_cast<int> (std::ceil (layerArea.getHeight() * scale)));
+    const auto toLayerPixels
+        = juce::AffineTransform::translation (-layerArea.getX(), -layerArea.getY()).scaled (scale);
+    const auto layer = [&] (juce::Image& image, auto&& draw)
     {
-        juce::Image image (juce::Image::ARGB,
-                           std::max (1, static_cast<int> (std::ceil (layerArea.getWidth() * scale))),
-                           std::max (1, static_cast<int> (std::ceil (layerArea.getHeight() * scale))), true);
+        if (image.getWidth() == width && image.getHeight() == height
+            && image.getFormat() == juce::Image::ARGB)
+            image.clear (image.getBounds());
+        else
+            image = juce::Image (juce::Image::ARGB, width, height, true);
         juce::Graphics g (image);
-        g.addTransform (
-            juce::AffineTransform::translation (-layerArea.getX(), -layerArea.getY()).scaled (scale));
+        g.addTransform (toLayerPixels);
         draw (g);
-        return image;
     };
+
+    // The texture stretched onto the plate at this scale, kept until the plate's size, metal or band changes:
+    // the stiffness changes only the outline it is cut to.
+    if (scaledTextureRender != textureRenders || scaledTextureArea != layerArea || scaledTextureScale != scale
+        || scaledTextureBounds != r)
+    {
+        scaledTextureRender = textureRenders;
+        scaledTextureArea = layerArea;
+        scaledTextureScale = scale;
+        scaledTextureBounds = r;
+        layer (scaledTexture,
+               [&] (juce::Graphics& g)
+               {
+                   g.setOpacity (1.0f);
+                   g.drawImage (texture, r, juce::RectanglePlacement::stretchToFit);
+               });
+    }
 
     const auto& metal = plateMaterial (material);
 
-    underSheen = layer (
-        [&] (juce::Graphics& g)
-        {
-            g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
-            for (auto t = shadowStrokes.size(); t > 0; --t)
-                g.fillPath (shadowStrokes[t - 1]);
+    layer (underSheen,
+           [&] (juce::Graphics& g)
+           {
+               g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
+               for (auto t = shadowStrokes.size(); t > 0; --t)
+                   g.fillPath (shadowStrokes[t - 1]);
 
-            g.setGradientFill (rimFill);
-            g.fillPath (outline, juce::AffineTransform::translation (0.0f, 4.0f));
-            g.setGradientFill (plateFill);
-            g.fillPath (outline);
+               g.setGradientFill (rimFill);
+               g.fillPath (outline, juce::AffineTransform::translation (0.0f, 4.0f));
+               g.setGradientFill (plateFill);
+               g.fillPath (outline);
 
-            g.reduceClipRegion (outline);
-            g.setGradientFill (highlightFill);
-            g.fillRect (r);
-            g.setColour (white.withAlpha (0.025f + 0.025f * metal.sheen));
-            for (const auto& stroke : brushStrokes)
-                g.fillPath (stroke);
-        });
+               g.reduceClipRegion (outline);
+               g.setGradientFill (highlightFill);
+               g.fillRect (r);
+               g.setColour (white.withAlpha (0.025f + 0.025f * metal.sheen));
+               for (const auto& stroke : brushStrokes)
+                   g.fillPath (stroke);
+           });
 
-    overSheen = layer (
-        [&] (juce::Graphics& g)
-        {
-            {
-                juce::Graphics::ScopedSaveState clipToPlate (g);
-                g.reduceClipRegion (outline);
-                g.setOpacity (1.0f);
-                g.drawImage (texture, r, juce::RectanglePlacement::stretchToFit);
-            }
+    layer (overSheen,
+           [&] (juce::Graphics& g)
+           {
+               {
+                   juce::Graphics::ScopedSaveState clipToPlate (g);
+                   g.reduceClipRegion (outline);
+                   g.setOpacity (1.0f);
+                   g.drawImageTransformed (scaledTexture, toLayerPixels.inverted());
+               }
 
-            g.setGradientFill (rimFill);
-            g.fillPath (rimLineStroke);
-        });
+               g.setGradientFill (rimFill);
+               g.fillPath (rimLineStroke);
+           });
 }
 
 void PlateView::paint (juce::Graphics& g)

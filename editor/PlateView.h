@@ -230,6 +230,10 @@ private:
     // images instead of filling hundreds of brushed-line outlines.
     juce::Image underSheen, overSheen;
     juce::Rectangle<float> layerArea;
+    juce::Image scaledTexture;
+    juce::Rectangle<float> scaledTextureArea, scaledTextureBounds;
+    int scaledTextureRender = -1;
+    float scaledTextureScale = 0.0f;
     int layersFaceBuild = -1, layersBuilds = 0;
     float layersScale = 0.0f;
 

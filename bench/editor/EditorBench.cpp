@@ -574,4 +574,38 @@ BENCHMARK (BM_AutomatedParameter)
     ->Iterations (1)
     ->UseManualTime()
     ->Unit (benchmark::kSecond);
+// One step of a host's automation as the plate view alone pays for it: the parameter written (the view's
+// attachment follows at once on this thread) and the view painted whole at zoom 1 and 2, for the stiffness,
+// the size and the global decay. Read against BM_PlateViewFrame.
+void BM_PlateViewAutomationStep (benchmark::State& state)
+{
+    const float zoom = static_cast<float> (state.range (1)) / 100.0f;
+    JuceScope scope;
+    brevaro::BrevaroProcessor processor;
+    kovo_ui::KovoLookAndFeel lookAndFeel (kovo_ui::fallbackTheme());
+    brevaro::PlateView view (processor.apvts);
+    view.setLookAndFeel (&lookAndFeel);
+    view.setSize (556, 224);
+    constexpr std::array<const char*, 3> ids { "band1Stiffness", "band1Size", "decay" };
+    auto* parameter = processor.apvts.getParameter (ids[static_cast<size_t> (state.range (0))]);
+    state.SetLabel (ids[static_cast<size_t> (state.range (0))]);
+    juce::Image image (juce::Image::RGB, juce::roundToInt (556.0f * zoom), juce::roundToInt (224.0f * zoom),
+                       true);
+    int step = 0;
+    for (auto _ : state)
+    {
+        parameter->setValueNotifyingHost (0.3f + 0.005f * static_cast<float> (step++ % 60));
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (zoom));
+        view.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (100, 100));
+    }
+    setMsCounter (state, "msPerStep");
+    view.setLookAndFeel (nullptr);
+}
+BENCHMARK (BM_PlateViewAutomationStep)
+    ->ArgNames ({ "parameter", "zoom" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 100, 200 } })
+    ->Unit (benchmark::kMillisecond);
+
 } // namespace
