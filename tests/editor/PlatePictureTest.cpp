@@ -4,12 +4,16 @@
 
 #include "editor/PlateView.h"
 
+#include "editor/PlateEditor.h"
+
 #include "editor/EditorTestSupport.h"
 #include "editor/PlateDrawing.h"
 #include "editor/ThemeFont.h"
 #include "engine/PlateMaterial.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 #include "processor/BrevaroProcessor.h"
+#include "support/juce/DesktopTestSupport.h"
+#include "support/juce/FakeUserInput.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +249,104 @@ TEST_F (PlatePictureTest, WhatTheViewShowsAfterEachHostChangeIsThePlateDrawnFrom
             }
 
         view.setLookAndFeel (nullptr);
+    }
+}
+
+// In the window on the screen: a host moving a handle, the water, the orbit or a decay redraws only what that
+// changes. What the X server then shows of the plate is what it shows once the whole window is painted again,
+// at every zoom that keeps the plate on the screen.
+class PlateViewOnScreenTest : public test::EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto* why = test::whyNoFakeUserInput (input))
+            GTEST_SKIP() << why;
+        // The pointer off the window at every zoom, where no tooltip opens over the plate.
+        input.moveTo ({ 1275, 1019 });
+        openEditor();
+        showOnDesktop();
+        editor->setTopLeftPosition (0, 0);
+    }
+
+    test::FakeUserInput input;
+
+    void set (const char* id, float plainValue)
+    {
+        auto& p = *processor.apvts.getParameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+    }
+
+    /** How many pixels of the plate's area the screen shows otherwise once the whole window is painted
+        again, by more than the few steps of colour in which a painting clipped to a part may differ from a
+        whole one where an edge is anti-aliased. */
+    int pixelsShownDifferently (const juce::String& name)
+    {
+        auto& view = access().plateView();
+        // Still, so that both show the same moment of the sheen.
+        view.stopTimer();
+        const auto area = view.plateBounds().expanded (14.0f).getSmallestIntegerContainer().getIntersection (
+            view.getLocalBounds());
+        if (!test::waitUntilTheScreenShowsWhatWasPainted (*editor))
+            return -1;
+        const auto shown = test::screenImage (view, area);
+        editor->repaint();
+        if (!test::waitUntilTheScreenShowsWhatWasPainted (*editor))
+            return -1;
+        const auto repainted = test::screenImage (view, area);
+        if (!shown.isValid() || !repainted.isValid())
+            return -2;
+
+        constexpr int tolerance = 12;
+        int differing = 0;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+            {
+                const auto a = shown.getPixelAt (x, y), b = repainted.getPixelAt (x, y);
+                differing
+                    += std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                   std::abs (a.getBlue() - b.getBlue()) })
+                        > tolerance
+                    ? 1
+                    : 0;
+            }
+        if (differing > 0)
+        {
+            test::writePng (shown, name + "-shown");
+            test::writePng (repainted, name + "-repainted");
+        }
+        return differing;
+    }
+};
+
+TEST_F (PlateViewOnScreenTest, WhatTheScreenShowsAfterEachHostChangeIsTheWholeWindowPaintedAgain)
+{
+    const std::pair<const char*, float> changes[] {
+        { "band1DriverX", 0.2f }, { "band1DriverY", 0.3f },   { "band1PickLY", 0.8f },
+        { "band1PickRX", 0.4f },  { "band1Water", 0.9f },     { "band1WaterX", 0.85f },
+        { "band1WaterY", 0.2f },  { "band1WaterX", 0.3f },    { "band1Orbit", 0.8f },
+        { "band1PickLX", 0.6f },  { "band1Orbit", 0.3f },     { "band1Orbit", 0.0f },
+        { "band1Water", 0.0f },   { "decay", 0.3f },          { "band1Decay", 3.5f },
+        { "decay", 11.0f },       { "band1Stiffness", 0.2f }, { "band1Size", 0.9f },
+        { "band1DriverX", 0.9f },
+    };
+
+    // 0.7 puts the view on fractions of a pixel; 1.25 is the largest that keeps it wholly on this screen.
+    for (size_t zoomStep : { size_t { 2 }, size_t { 0 }, size_t { 3 } })
+    {
+        access().handleZoomMenuResult (PlateEditor::zoomItemBase + static_cast<int> (zoomStep));
+        const auto zoom = juce::String (PlateEditor::zoomSteps[zoomStep], 2);
+        ASSERT_EQ (pixelsShownDifferently ("plate-on-screen-" + zoom + "-opened"), 0) << "zoom " << zoom;
+
+        for (const auto& [id, value] : changes)
+        {
+            set (id, value);
+            EXPECT_EQ (pixelsShownDifferently ("plate-on-screen-" + zoom + "-" + id), 0)
+                << "zoom " << zoom << ", " << id << " = " << value;
+        }
+        for (const auto& [id, value] : changes)
+            processor.apvts.getParameter (id)->setValueNotifyingHost (
+                processor.apvts.getParameter (id)->getDefaultValue());
     }
 }
 
