@@ -3,8 +3,15 @@
 #include "engine/PlateMaterial.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace brevaro
 {
@@ -88,6 +95,533 @@ juce::Colour colourOf (const std::array<float, 3>& rgb)
     return juce::Colour::fromFloatRGBA (rgb[0], rgb[1], rgb[2], 1.0f);
 }
 
+// The texture is composited with the framework software renderer's own integer arithmetic on premultiplied
+// ARGB words (blue in the lowest byte), so that it looks exactly as it did when it was drawn through
+// juce::Graphics, only without that machinery's cost per shape.
+constexpr std::uint32_t evenBytes = 0x00ff00ffu;
+
+inline std::uint32_t clampComponents (std::uint32_t x) noexcept
+{
+    return (x | (0x01000100u - ((x >> 8) & evenBytes))) & evenBytes;
+}
+
+/** `source` over `destination`. */
+inline std::uint32_t over (std::uint32_t destination, std::uint32_t source) noexcept
+{
+    auto rb = source & evenBytes;
+    auto ag = (source >> 8) & evenBytes;
+    const auto keep = 0x100u - (ag >> 16);
+    rb += (((destination & evenBytes) * keep) >> 8) & evenBytes;
+    ag += ((((destination >> 8) & evenBytes) * keep) >> 8) & evenBytes;
+    return clampComponents (rb) | (clampComponents (ag) << 8);
+}
+
+/** `source` over `destination` on a pixel the shape covers by `coverage` / 255. */
+inline std::uint32_t overPartly (std::uint32_t destination, std::uint32_t source,
+                                 std::uint32_t coverage) noexcept
+{
+    const auto rb = ((coverage * (source & evenBytes)) >> 8) & evenBytes;
+    const auto ag = ((coverage * ((source >> 8) & evenBytes)) >> 8) & evenBytes;
+    return over (destination, rb | (ag << 8));
+}
+
+/** A colour weakened for a run of pixels that a shape covers by `coverage` / 255. */
+inline std::uint32_t weakened (std::uint32_t source, std::uint32_t coverage) noexcept
+{
+    const auto factor = coverage + 1u;
+    return ((factor * ((source >> 8) & evenBytes)) & 0xff00ff00u)
+        | (((factor * (source & evenBytes)) >> 8) & evenBytes);
+}
+
+/** The colour `amount` / 256 of the way from `from` to `to`. */
+inline std::uint32_t between (std::uint32_t from, std::uint32_t to, std::uint32_t amount) noexcept
+{
+    auto rb = from & evenBytes;
+    rb = (rb + ((((to & evenBytes) - rb) * amount) >> 8)) & evenBytes;
+    auto ag = (from >> 8) & evenBytes;
+    ag = (ag + (((((to >> 8) & evenBytes) - ag) * amount) >> 8)) & evenBytes;
+    return (ag << 8) | rb;
+}
+
+inline std::uint32_t premultiplied (juce::Colour colour) noexcept
+{
+    return colour.getPixelARGB().getNativeARGB();
+}
+
+/** Paints ellipses into a premultiplied ARGB image drawn at twice the plate's scale, with the area coverage
+    the framework's edge tables give at their 1/256-pixel resolution: outlines are the same four cubic arcs,
+    flattened the same way, and each pixel's coverage is gathered along the same scanline steps. Only the
+    rows a shape touches are visited, and the working buffers are kept from shape to shape. */
+class TextureCanvas
+{
+public:
+    explicit TextureCanvas (const juce::Image::BitmapData& target)
+        : pixels (target)
+        , heightLimit (256 * target.height)
+        , rightLimit (256 * target.width)
+        , rowCounts (static_cast<size_t> (target.height) + 1u, 0)
+        , columnSquares (static_cast<size_t> (target.width), 0.0)
+        , columnSquaresSingle (static_cast<size_t> (target.width), 0.0f)
+        , rowIndices (static_cast<size_t> (target.width), 0)
+    {
+        lookup.reserve (maxLookupEntries);
+        crossings.reserve (1024);
+        points.reserve (1024);
+    }
+
+    /** The circle of `radius` around (cx, cy), plate units, filled with a radial gradient: `centre` at the
+        middle, `middle` at 0.4 of the radius, `rim` at the edge. */
+    void fillSpot (float cx, float cy, float radius, juce::Colour centre, juce::Colour middle,
+                   juce::Colour rim)
+    {
+        // The gradient is looked up in a table of about three entries per pixel of its radius, as the
+        // renderer's is, and its distances are measured from the pixels' centres.
+        const float rimX = cx + radius;
+        const float from = 2.0f * cx - 0.5f, to = 2.0f * rimX - 0.5f;
+        const int entries = std::clamp (3 * static_cast<int> (std::abs (from - to)), 1, maxLookupEntries);
+        buildLookup (entries, premultiplied (centre), premultiplied (middle), premultiplied (rim));
+
+        const float span = cx - rimX;
+        spot.last = entries - 1;
+        spot.centreY = cy;
+        spot.maxDistance = static_cast<double> (span * span);
+        spot.scale = static_cast<double> (spot.last) / std::sqrt (spot.maxDistance);
+
+        traceEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
+        if (crossings.empty())
+            return;
+
+        // Squared horizontal distances of the pixel centres from the middle, the same in every row.
+        int firstColumn = crossings.front().x, lastColumn = firstColumn;
+        for (const auto& c : crossings)
+        {
+            firstColumn = std::min (firstColumn, c.x);
+            lastColumn = std::max (lastColumn, c.x);
+        }
+        const double offset = static_cast<double> (0.25f) - static_cast<double> (cx);
+        for (int px = firstColumn >> 8; px <= lastColumn >> 8; ++px)
+        {
+            const double dx = 0.5 * static_cast<double> (px) + offset;
+            columnSquares[static_cast<size_t> (px)] = dx * dx;
+            columnSquaresSingle[static_cast<size_t> (px)] = static_cast<float> (dx * dx);
+        }
+        paintCoverage (spot);
+    }
+
+    /** The ellipse whose bounds are (x, y, w, h), plate units, filled with `colour`. */
+    void fillDot (float x, float y, float w, float h, juce::Colour colour)
+    {
+        dot.colour = premultiplied (colour);
+        traceEllipse (x, y, w, h);
+        paintCoverage (dot);
+    }
+
+private:
+    static constexpr int maxLookupEntries = 512;
+    static constexpr float flatness = 0.6f;
+
+    /** 256 / n for n up to 256: the scanline step of a line n - 1 pixels across per pixel down, without a
+        division per line. */
+    static constexpr auto stepSizes = []
+    {
+        std::array<std::uint16_t, 257> sizes {};
+        for (int n = 1; n <= 256; ++n)
+            sizes[static_cast<size_t> (n)] = static_cast<std::uint16_t> (256 / n);
+        return sizes;
+    }();
+
+    struct Crossing
+    {
+        int row, x, winding;
+    };
+
+    struct EdgePoint
+    {
+        int x, level;
+    };
+
+    struct SpotPaint
+    {
+        TextureCanvas& canvas;
+        int last = 0;
+        float centreY = 0.0f;
+        double maxDistance = 0.0, scale = 0.0, rowSquare = 0.0;
+        std::uint32_t* line = nullptr;
+        const int* index = nullptr;
+
+        /** Looks up the table position of every pixel from `first` to `last` of row `y`. */
+        void setRow (int y, int first, int lastPixel) noexcept
+        {
+            line = reinterpret_cast<std::uint32_t*> (canvas.pixels.getLinePointer (y));
+            const double dy
+                = static_cast<double> (0.5f * static_cast<float> (y) + 0.25f) - static_cast<double> (centreY);
+            rowSquare = dy * dy;
+
+            auto* positions = canvas.rowIndices.data();
+            index = positions;
+            int px = first;
+#if defined(__SSE2__)
+            // Four pixels at a time in single precision, which is off by far less than 1/1000 of an entry;
+            // where that could round differently, the pixel is looked up exactly.
+            const auto* squares = canvas.columnSquaresSingle.data();
+            const auto rowSquares = _mm_set1_ps (static_cast<float> (rowSquare));
+            const auto factor = _mm_set1_ps (static_cast<float> (scale));
+            const auto lastEntry = _mm_set1_ps (static_cast<float> (last));
+            const auto nearlyHalf = _mm_set1_ps (0.499f), sign = _mm_set1_ps (-0.0f);
+
+            for (; px + 4 <= lastPixel + 1; px += 4)
+            {
+                const auto distance = _mm_add_ps (_mm_loadu_ps (squares + px), rowSquares);
+                // Beyond the rim the position passes the last entry, which is where the exact lookup ends
+                // too.
+                const auto position = _mm_min_ps (_mm_mul_ps (_mm_sqrt_ps (distance), factor), lastEntry);
+                const auto rounded = _mm_cvtps_epi32 (position);
+                const auto offBy = _mm_andnot_ps (sign, _mm_sub_ps (position, _mm_cvtepi32_ps (rounded)));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (positions + px), rounded);
+                if (const int unsure = _mm_movemask_ps (_mm_cmpgt_ps (offBy, nearlyHalf)); unsure != 0)
+                    for (int lane = 0; lane < 4; ++lane)
+                        if ((unsure >> lane) & 1)
+                            positions[px + lane] = exactIndex (px + lane);
+            }
+#endif
+            for (; px <= lastPixel; ++px)
+                positions[px] = exactIndex (px);
+        }
+
+        /** The table position the framework's radial gradient gives the pixel's centre. */
+        int exactIndex (int px) const noexcept
+        {
+            const double distance = canvas.columnSquares[static_cast<size_t> (px)] + rowSquare;
+            if (distance >= maxDistance)
+                return last;
+            return std::min (last, juce::roundToInt (std::sqrt (distance) * scale));
+        }
+
+        std::uint32_t colourAt (int px) const noexcept
+        {
+            return canvas.lookup[static_cast<size_t> (index[px])];
+        }
+
+        void pixel (int x, int coverage) noexcept
+        {
+            line[x] = overPartly (line[x], colourAt (x), static_cast<std::uint32_t> (coverage));
+        }
+
+        void pixelFull (int x) noexcept
+        {
+            line[x] = over (line[x], colourAt (x));
+        }
+
+        void run (int x, int width, int coverage) noexcept
+        {
+            if (coverage < 0xff)
+            {
+                for (int i = x; i < x + width; ++i)
+                    line[i] = overPartly (line[i], colourAt (i), static_cast<std::uint32_t> (coverage));
+                return;
+            }
+            int i = x;
+            const int end = x + width;
+#if defined(__SSE2__)
+            // Four pixels at a time in 16-bit lanes: a channel times 256 minus an alpha fits in them.
+            const auto* table = canvas.lookup.data();
+            const auto zero = _mm_setzero_si128();
+            const auto full = _mm_set1_epi16 (0x100);
+            const auto blendHalf = [&] (__m128i source, __m128i destination)
+            {
+                const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (source, 0xff), 0xff);
+                const auto kept
+                    = _mm_srli_epi16 (_mm_mullo_epi16 (destination, _mm_sub_epi16 (full, alpha)), 8);
+                return _mm_add_epi16 (source, kept);
+            };
+
+            for (; i + 4 <= end; i += 4)
+            {
+                const auto source = _mm_set_epi32 (
+                    static_cast<int> (table[index[i + 3]]), static_cast<int> (table[index[i + 2]]),
+                    static_cast<int> (table[index[i + 1]]), static_cast<int> (table[index[i]]));
+                const auto destination = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (line + i));
+                const auto low
+                    = blendHalf (_mm_unpacklo_epi8 (source, zero), _mm_unpacklo_epi8 (destination, zero));
+                const auto high
+                    = blendHalf (_mm_unpackhi_epi8 (source, zero), _mm_unpackhi_epi8 (destination, zero));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (line + i), _mm_packus_epi16 (low, high));
+            }
+#endif
+            for (; i < end; ++i)
+                line[i] = over (line[i], colourAt (i));
+        }
+    };
+
+    struct DotPaint
+    {
+        TextureCanvas& canvas;
+        std::uint32_t colour = 0;
+        std::uint32_t* line = nullptr;
+
+        void setRow (int y, int, int) noexcept
+        {
+            line = reinterpret_cast<std::uint32_t*> (canvas.pixels.getLinePointer (y));
+        }
+
+        void pixel (int x, int coverage) noexcept
+        {
+            line[x] = overPartly (line[x], colour, static_cast<std::uint32_t> (coverage));
+        }
+
+        void pixelFull (int x) noexcept { line[x] = over (line[x], colour); }
+
+        void run (int x, int width, int coverage) noexcept
+        {
+            const auto weak = weakened (colour, static_cast<std::uint32_t> (coverage));
+            if ((weak >> 24) >= 0xffu)
+                std::fill (line + x, line + x + width, weak);
+            else
+                for (int i = x; i < x + width; ++i)
+                    line[i] = over (line[i], weak);
+        }
+    };
+
+    void buildLookup (int entries, std::uint32_t centre, std::uint32_t middle, std::uint32_t rim)
+    {
+        lookup.clear();
+        auto from = centre;
+        for (const auto& [position, to] : { std::pair { 0.4, middle }, std::pair { 1.0, rim } })
+        {
+            const int count = juce::roundToInt (position * (entries - 1)) - static_cast<int> (lookup.size());
+            for (int i = 0; i < count; ++i)
+                lookup.push_back (between (from, to, static_cast<std::uint32_t> ((i << 8) / count)));
+            from = to;
+        }
+        lookup.resize (static_cast<size_t> (entries), from);
+    }
+
+    /** The outline of the ellipse in (x, y, w, h), plate units, as four cubic arcs flattened into lines in
+        image pixels. */
+    void traceEllipse (float x, float y, float w, float h)
+    {
+        crossings.clear();
+        const float hw = w * 0.5f, hw55 = hw * 0.55f;
+        const float hh = h * 0.5f, hh55 = hh * 0.55f;
+        const float cx = x + hw, cy = y + hh;
+
+        penX = 2.0f * cx;
+        penY = 2.0f * (cy - hh);
+        const float startX = penX, startY = penY;
+        cubicTo (cx + hw55, cy - hh, cx + hw, cy - hh55, cx + hw, cy);
+        cubicTo (cx + hw, cy + hh55, cx + hw55, cy + hh, cx, cy + hh);
+        cubicTo (cx - hw55, cy + hh, cx - hw, cy + hh55, cx - hw, cy);
+        cubicTo (cx - hw, cy - hh55, cx - hw55, cy - hh, cx, cy - hh);
+        if (penX != startX || penY != startY)
+            lineTo (startX, startY);
+    }
+
+    void cubicTo (float x2, float y2, float x3, float y3, float x4, float y4)
+    {
+        flatten (2.0f * x2, 2.0f * y2, 2.0f * x3, 2.0f * y3, 2.0f * x4, 2.0f * y4);
+    }
+
+    /** Splits a cubic arc from the pen until its control points lie within the flatness of it. */
+    void flatten (float x2, float y2, float x3, float y3, float x4, float y4)
+    {
+        const float x1 = penX, y1 = penY;
+        const float m1x = (x1 + x2) * 0.5f, m1y = (y1 + y2) * 0.5f;
+        const float m2x = (x3 + x2) * 0.5f, m2y = (y3 + y2) * 0.5f;
+        const float m3x = (x3 + x4) * 0.5f, m3y = (y3 + y4) * 0.5f;
+        const float m4x = (m1x + m2x) * 0.5f, m4y = (m1y + m2y) * 0.5f;
+        const float m5x = (m3x + m2x) * 0.5f, m5y = (m3y + m2y) * 0.5f;
+
+        const float e1x = m4x - x2, e1y = m4y - y2;
+        const float e2x = m5x - x3, e2y = m5y - y3;
+        const float toleranceSquared = flatness * flatness;
+        const bool outside
+            = e1x * e1x + e1y * e1y > toleranceSquared || e2x * e2x + e2y * e2y > toleranceSquared;
+        // Float precision ends the splitting of huge or degenerate arcs.
+        const bool divisible = (m4x != m1x && m4x != m2x) || (m4y != m1y && m4y != m2y)
+            || (m5x != m3x && m5x != m2x) || (m5y != m3y && m5y != m2y);
+
+        if (outside && divisible)
+        {
+            flatten (m1x, m1y, m4x, m4y, (m4x + m5x) * 0.5f, (m4y + m5y) * 0.5f);
+            flatten (m5x, m5y, m3x, m3y, x4, y4);
+            return;
+        }
+
+        lineTo (m4x, m4y);
+        lineTo (m5x, m5y);
+        lineTo (x4, y4);
+    }
+
+    /** Records where a line from the pen crosses each scanline, in 1/256 pixel, split into steps short
+        enough for a shallow line's coverage to spread over the pixels it passes. Parts above, below or
+        beside the image are clamped to its edges, where they cancel out. */
+    void lineTo (float x2, float y2)
+    {
+        const float x1 = penX, y1 = penY;
+        penX = x2;
+        penY = y2;
+
+        int top = juce::roundToInt (y1 * 256.0f);
+        int bottom = juce::roundToInt (y2 * 256.0f);
+        if (top == bottom)
+            return;
+
+        const int startY = top;
+        int direction = -1;
+        if (top > bottom)
+        {
+            std::swap (top, bottom);
+            direction = 1;
+        }
+        top = std::max (top, 0);
+        bottom = std::min (bottom, heightLimit);
+        if (top >= bottom)
+            return;
+
+        const double startX = 256.0f * x1;
+        const double slope = (x2 - x1) / (y2 - y1);
+        const double steepness = std::abs (slope);
+        const int stepSize
+            = steepness >= 255.0 ? 1 : stepSizes[static_cast<size_t> (1 + static_cast<int> (steepness))];
+
+        do
+        {
+            const int step = std::min ({ stepSize, bottom - top, 256 - (top & 255) });
+            const int x = juce::roundToInt (startX + slope * ((top + (step >> 1)) - startY));
+            crossings.push_back ({ top >> 8, std::clamp (x, 0, rightLimit - 1), direction * step });
+            top += step;
+        } while (top < bottom);
+    }
+
+    /** Turns the crossings into each row's coverage (non-zero winding) and paints it: partly covered pixels
+        one by one, fully or evenly covered runs in one go. */
+    template <typename Paint> void paintCoverage (Paint& paint)
+    {
+        if (crossings.empty())
+            return;
+
+        int firstRow = crossings.front().row, lastRow = firstRow;
+        for (const auto& c : crossings)
+        {
+            firstRow = std::min (firstRow, c.row);
+            lastRow = std::max (lastRow, c.row);
+        }
+
+        // Sorted into rows by counting.
+        std::fill (rowCounts.begin() + firstRow, rowCounts.begin() + lastRow + 2, 0);
+        for (const auto& c : crossings)
+            ++rowCounts[static_cast<size_t> (c.row + 1)];
+        for (int row = firstRow + 1; row <= lastRow + 1; ++row)
+            rowCounts[static_cast<size_t> (row)] += rowCounts[static_cast<size_t> (row - 1)];
+        points.resize (crossings.size());
+        for (const auto& c : crossings)
+            points[static_cast<size_t> (rowCounts[static_cast<size_t> (c.row)]++)] = { c.x, c.winding };
+
+        // The counts now hold each row's end.
+        int begin = 0;
+        for (int row = firstRow; row <= lastRow; ++row)
+        {
+            const int end = rowCounts[static_cast<size_t> (row)];
+            paintRow (paint, row, points.data() + begin, end - begin);
+            begin = end;
+        }
+    }
+
+    template <typename Paint> static void paintRow (Paint& paint, int row, EdgePoint* items, int count)
+    {
+        if (count < 2)
+            return;
+
+        // Most rows hold a handful of points; the shallow top and bottom rows of a large spot hold dozens.
+        if (count > 16)
+        {
+            std::sort (items, items + count,
+                       [] (const EdgePoint& a, const EdgePoint& b) { return a.x < b.x; });
+        }
+        else
+        {
+            for (int i = 1; i < count; ++i)
+            {
+                const auto item = items[i];
+                int j = i;
+                for (; j > 0 && items[j - 1].x > item.x; --j)
+                    items[j] = items[j - 1];
+                items[j] = item;
+            }
+        }
+
+        // Windings summed into levels; points at the same place merged.
+        int merged = 0, winding = 0;
+        for (int i = 0; i < count;)
+        {
+            const int x = items[i].x;
+            for (; i < count && items[i].x == x; ++i)
+                winding += items[i].level;
+            items[merged++] = { x, std::min (std::abs (winding), 255) };
+        }
+        if (merged < 2)
+            return;
+
+        paint.setRow (row, items[0].x >> 8, items[merged - 1].x >> 8);
+        int x = items[0].x;
+        int accumulated = 0;
+
+        for (int i = 0; i + 1 < merged; ++i)
+        {
+            const int level = items[i].level;
+            const int endX = items[i + 1].x;
+            const int endPixel = endX >> 8;
+
+            if (endPixel == (x >> 8))
+            {
+                accumulated += (endX - x) * level;
+            }
+            else
+            {
+                accumulated += (0x100 - (x & 0xff)) * level;
+                accumulated >>= 8;
+                int pixelX = x >> 8;
+
+                if (accumulated > 0)
+                {
+                    if (accumulated >= 255)
+                        paint.pixelFull (pixelX);
+                    else
+                        paint.pixel (pixelX, accumulated);
+                }
+
+                if (level > 0 && endPixel > ++pixelX)
+                    paint.run (pixelX, endPixel - pixelX, level);
+
+                accumulated = (endX & 0xff) * level;
+            }
+            x = endX;
+        }
+
+        accumulated >>= 8;
+        if (accumulated > 0)
+        {
+            if (accumulated >= 255)
+                paint.pixelFull (x >> 8);
+            else
+                paint.pixel (x >> 8, accumulated);
+        }
+    }
+
+    const juce::Image::BitmapData& pixels;
+    const int heightLimit, rightLimit;
+    float penX = 0.0f, penY = 0.0f;
+    std::vector<Crossing> crossings;
+    std::vector<EdgePoint> points;
+    std::vector<int> rowCounts;
+    std::vector<std::uint32_t> lookup;
+    std::vector<double> columnSquares;
+    std::vector<float> columnSquaresSingle;
+    std::vector<int> rowIndices;
+    SpotPaint spot { *this };
+    DotPaint dot { *this };
+};
+
 } // namespace
 
 juce::Path buildPlateOutline (juce::Rectangle<float> area, float stiffness, float rippleDepth,
@@ -127,14 +661,15 @@ juce::Image renderPlateTexture (float width, float height, int seed, int materia
     const int imageWidth = std::max (1, static_cast<int> (std::ceil (2.0f * width)));
     const int imageHeight = std::max (1, static_cast<int> (std::ceil (2.0f * height)));
     juce::Image image (juce::Image::ARGB, imageWidth, imageHeight, true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (2.0f));
 
     const auto& metal = plateMaterial (material);
     const float grain = metal.grain;
     const auto grainColour = colourOf (metal.grainColour);
     const float side = std::min (width, height);
     TextureRandom random (seed);
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    TextureCanvas canvas (pixels);
 
     // Soft spots, strongest near the edges and in the lower part, where a real plate tarnishes.
     for (int spot = 0; spot < 100; ++spot)
@@ -149,11 +684,8 @@ juce::Image renderPlateTexture (float width, float height, int seed, int materia
             = grain * (0.025f + 0.28f * edge * edge + 0.06f * std::max (0.0f, (fy - 0.55f) / 0.45f));
         const float cx = fx * width, cy = fy * height;
 
-        juce::ColourGradient gradient (grainColour.withAlpha (alpha), { cx, cy },
-                                       grainColour.withAlpha (0.0f), { cx + radius, cy }, true);
-        gradient.addColour (0.4, grainColour.withAlpha (0.65f * alpha));
-        g.setGradientFill (gradient);
-        g.fillEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
+        canvas.fillSpot (cx, cy, radius, grainColour.withAlpha (alpha), grainColour.withAlpha (0.65f * alpha),
+                         grainColour.withAlpha (0.0f));
     }
 
     const auto dotColour = grainColour.darker (0.25f);
@@ -166,8 +698,7 @@ juce::Image renderPlateTexture (float width, float height, int seed, int materia
         const float dy = random.next() * height;
         const float size = 0.3f + 0.65f * random.next();
         const float alpha = grain * (0.08f + 0.18f * random.next());
-        g.setColour (dotColour.withAlpha (alpha));
-        g.fillEllipse (dx, dy, size, 0.65f * size);
+        canvas.fillDot (dx, dy, size, 0.65f * size, dotColour.withAlpha (alpha));
     }
 
     return image;

@@ -305,8 +305,9 @@ void BM_PlateViewFrameInWindow (benchmark::State& state)
 }
 BENCHMARK (BM_PlateViewFrameInWindow)->ArgName ("zoom")->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 
-// The metal texture of the window's default plate (size 0.5, shape 2: 332 x 166) and of its largest (size 1,
-// shape 3: 532 x 177), made only when the plate's size, metal or band changes, never per frame.
+// The metal texture of the window's default plate (size 0.5, shape 2: 332 x 166), of its largest (size 1,
+// shape 3: 532 x 177) and of a band card's thumbnail (about 151 x 50), made only when the plate's size, metal
+// or band changes, never per frame.
 void BM_PlateTexture (benchmark::State& state)
 {
     const auto width = static_cast<float> (state.range (0));
@@ -315,7 +316,11 @@ void BM_PlateTexture (benchmark::State& state)
         benchmark::DoNotOptimize (brevaro::renderPlateTexture (width, height, 1, 3));
     setMsCounter (state, "msPerRender");
 }
-BENCHMARK (BM_PlateTexture)->Args ({ 332, 166 })->Args ({ 532, 177 })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PlateTexture)
+    ->Args ({ 332, 166 })
+    ->Args ({ 532, 177 })
+    ->Args ({ 151, 50 })
+    ->Unit (benchmark::kMillisecond);
 
 // Counts the paints of the area it lies over, and lets the mouse through.
 struct PaintCounter : juce::Component

@@ -1,8 +1,13 @@
 #include "editor/PlateDrawing.h"
 
 #include "engine/PlateMaterial.h"
+#include "support/juce/ReferencePlateTexture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 
 #include <cmath>
 #include <cstring>
@@ -76,6 +81,110 @@ TEST (PlateTexture, SameInputsGiveTheSameImageAndAnotherBandAnotherPattern)
 
     // Another metal changes colour and strength of the same pattern.
     EXPECT_FALSE (samePixels (first, renderPlateTexture (180.5f, 90.25f, 2, 4)));
+}
+
+struct TextureDifference
+{
+    int worst = 0;     // largest difference of one channel of one pixel, in levels of 255
+    int pixelsOff = 0; // pixels with any difference
+};
+
+TextureDifference differenceBetween (const juce::Image& a, const juce::Image& b)
+{
+    TextureDifference result;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto* pa = da.getPixelPointer (x, y);
+            const auto* pb = db.getPixelPointer (x, y);
+            int worst = 0;
+            for (int channel = 0; channel < 4; ++channel)
+                worst = std::max (worst,
+                                  std::abs (static_cast<int> (pa[channel]) - static_cast<int> (pb[channel])));
+            result.worst = std::max (result.worst, worst);
+            result.pixelsOff += worst > 0 ? 1 : 0;
+        }
+    return result;
+}
+
+/** Reference | direct, each on the metal's face as the editor shows it, | their difference amplified 32 times
+    on black, for a person to compare. */
+void writeComparison (const juce::Image& reference, const juce::Image& direct, int material,
+                      const juce::String& name)
+{
+    const int w = reference.getWidth(), h = reference.getHeight();
+    juce::Image sheet (juce::Image::RGB, 3 * w + 20, h, true);
+    {
+        juce::Graphics g (sheet);
+        g.fillAll (juce::Colours::black);
+        g.setColour (plateBaseColour (material));
+        g.fillRect (0, 0, w, h);
+        g.fillRect (w + 10, 0, w, h);
+        g.drawImageAt (reference, 0, 0);
+        g.drawImageAt (direct, w + 10, 0);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto a = reference.getPixelAt (x, y), b = direct.getPixelAt (x, y);
+            const auto amplified
+                = [] (int d) { return static_cast<juce::uint8> (std::min (255, 32 * std::abs (d))); };
+            sheet.setPixelAt (
+                2 * w + 20 + x, y,
+                juce::Colour (amplified (a.getRed() - b.getRed()), amplified (a.getGreen() - b.getGreen()),
+                              amplified (a.getBlue() - b.getBlue()), static_cast<juce::uint8> (255)));
+        }
+    const auto folder = juce::File (BREVARO_TEST_ARTIFACTS).getChildFile ("editor");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (sheet, stream);
+}
+
+// The texture is drawn pixel by pixel instead of shape by shape through juce::Graphics; the picture must stay
+// the one the Graphics drawing gives, in every size the editor uses, for every band and metal, including
+// sizes where spots and grain hang over the image's edges or dwarf it.
+TEST (PlateTexture, DirectDrawingGivesThePictureOfTheGraphicsDrawing)
+{
+    struct Size
+    {
+        float width, height;
+    };
+    const std::array sizes {
+        Size { 0.5f, 0.5f },     Size { 0.2f, 0.3f },     Size { 10.0f, 3.0f },      Size { 151.0f, 50.0f },
+        Size { 332.0f, 166.0f }, Size { 532.0f, 177.0f }, Size { 311.37f, 155.68f }, Size { 600.0f, 2.0f },
+        Size { 1.5f, 400.0f },   Size { 800.0f, 200.0f },
+    };
+    // No channel of any pixel may move by more than this many levels of 255.
+    constexpr int bound = 0;
+
+    int worstOfAll = 0;
+    for (const auto& size : sizes)
+        for (int seed = 0; seed < 4; ++seed)
+            for (int material : { -1, 0, 1, 2, 3, 4, 5, 9 })
+            {
+                const auto reference = test::referencePlateTexture (size.width, size.height, seed, material);
+                const auto direct = renderPlateTexture (size.width, size.height, seed, material);
+                SCOPED_TRACE (testing::Message() << size.width << " x " << size.height << ", band " << seed
+                                                 << ", metal " << material);
+                ASSERT_TRUE (direct.isValid());
+                ASSERT_EQ (direct.getFormat(), juce::Image::ARGB);
+                ASSERT_EQ (direct.getWidth(), reference.getWidth());
+                ASSERT_EQ (direct.getHeight(), reference.getHeight());
+
+                const auto difference = differenceBetween (reference, direct);
+                EXPECT_LE (difference.worst, bound) << difference.pixelsOff << " pixels differ";
+                worstOfAll = std::max (worstOfAll, difference.worst);
+
+                if (seed == 1 && material == 3 && (size.width == 332.0f || size.width == 151.0f))
+                    writeComparison (reference, direct, material,
+                                     "plate-texture-" + juce::String (static_cast<int> (size.width))
+                                         + "-brass");
+            }
+    RecordProperty ("worstChannelDifference", worstOfAll);
 }
 
 TEST (PlateTexture, EmptyOrUndefinedSizeGivesNoImage)
