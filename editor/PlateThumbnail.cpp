@@ -53,6 +53,13 @@ void drawThumbnailHandle (juce::Graphics& g, const juce::Font& letterFont, juce:
     drawHandleLetter (g, letterFont, letter, box);
 }
 
+// The card's rows, each the full width of the card: the header's texts and badges; the plate with its
+// handles, rings and drop (which reach 6 pixels past the plate's area); the two mini meters.
+const juce::Rectangle<int> headerRow (0, 0, 0, 21);
+const juce::Rectangle<int> plateRows (0, 14, 0, 66);
+const juce::Rectangle<int> decayMeterRow (0, 76, 0, 11);
+const juce::Rectangle<int> levelMeterRow (0, 86, 0, 11);
+
 } // namespace
 
 PlateThumbnail::PlateThumbnail (juce::AudioProcessorValueTreeState& state, int bandIndex)
@@ -101,12 +108,16 @@ PlateThumbnail::PlateThumbnail (juce::AudioProcessorValueTreeState& state, int b
         auto& parameter = parameterOf (apvts, bandParameter (band, tracked[i].first));
         // A host may hand over a value that is not a number: the card shows the default the engine plays
         // then, rather than a plate of no size at no place.
+        // A host automating one of them redraws the part of the card that shows it: the meter of the decay or
+        // the level, else the plate.
+        const juce::String name (tracked[i].first);
+        const auto part = name == "Decay" ? decayMeterRow : name == "Level" ? levelMeterRow : plateRows;
         attachments[i] = std::make_unique<juce::ParameterAttachment> (
             parameter,
-            [this, member, &parameter] (float value)
+            [this, member, &parameter, part] (float value)
             {
                 *member = std::isfinite (value) ? value : ParameterPointers::defaultPlainValue (parameter);
-                repaint();
+                repaint (part.withWidth (getWidth()));
             });
         attachments[i]->sendInitialUpdate();
     }
@@ -433,6 +444,41 @@ void PlateThumbnail::paint (juce::Graphics& g)
     g.drawRoundedRectangle (juce::Rectangle<float> (0.0f, 0.0f, w, h).reduced (frameThickness / 2.0f), 5.0f,
                             frameThickness);
 
+    // The header's texts are laid out anew at each paint: skipped where a repaint does not reach them.
+    if (g.clipRegionIntersects (headerRow.withWidth (getWidth())))
+        paintHeader (g);
+
+    const auto plate = plateBounds ({ 8.0f, 21.0f, w - 16.0f, 52.0f });
+    if (g.clipRegionIntersects (plateRows.withWidth (getWidth())))
+        paintPlate (g, plate);
+
+    if (active)
+    {
+        if (g.clipRegionIntersects (decayMeterRow.withWidth (getWidth()))
+            || g.clipRegionIntersects (levelMeterRow.withWidth (getWidth())))
+        {
+            const float decayFill = std::log (4.0f * juce::jlimit (0.25f, 4.0f, decay)) / std::log (16.0f);
+            drawMiniMeter (g, { 8.0f, 77.0f, w - 116.0f, 9.0f }, "DEC", decayFill);
+            drawMiniMeter (g, { 8.0f, 87.0f, w - 116.0f, 9.0f }, "LVL",
+                           juce::jlimit (0.0f, 2.0f, level) / 2.0f);
+        }
+    }
+    else if (g.clipRegionIntersects (headerRow.withWidth (getWidth())))
+    {
+        const juce::Rectangle<float> badge (w - 38.0f, 5.0f, 30.0f, 14.0f);
+        const auto badgeFill = theme.outline.brighter (0.12f);
+        g.setColour (badgeFill);
+        g.fillRoundedRectangle (badge, 2.5f);
+        g.setColour (pickContrastingColour (badgeFill, fineMarkContrast,
+                                            theme.textStrong.withAlpha (static_cast<juce::uint8> (199)),
+                                            { theme.textStrong, theme.backgroundText }));
+        drawBoldText (g, themeFont (*this, 8.5f), "OFF", badge.toNearestInt(), juce::Justification::centred);
+    }
+}
+
+void PlateThumbnail::paintHeader (juce::Graphics& g)
+{
+    const auto& theme = kovo_ui::themeFor (*this);
     g.setColour (accent);
     g.fillRoundedRectangle (8.0f, 7.0f, 4.0f, 10.0f, 1.0f);
 
@@ -460,8 +506,11 @@ void PlateThumbnail::paint (juce::Graphics& g)
         g.drawFittedText (rangeText, { 143, 4, getWidth() - 151, 16 }, juce::Justification::centredRight, 1,
                           0.92f);
     }
+}
 
-    const auto plate = plateBounds ({ 8.0f, 21.0f, w - 16.0f, 52.0f });
+void PlateThumbnail::paintPlate (juce::Graphics& g, juce::Rectangle<float> plate)
+{
+    const auto& theme = kovo_ui::themeFor (*this);
     updateCachedDrawing (plate);
     const float sheen = plateMaterial (materialIndex).sheen;
 
@@ -526,24 +575,6 @@ void PlateThumbnail::paint (juce::Graphics& g)
         g.setColour (ink.withAlpha (0.75f + 0.25f * q));
         g.strokePath (drop,
                       juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-    }
-
-    if (active)
-    {
-        const float decayFill = std::log (4.0f * juce::jlimit (0.25f, 4.0f, decay)) / std::log (16.0f);
-        drawMiniMeter (g, { 8.0f, 77.0f, w - 116.0f, 9.0f }, "DEC", decayFill);
-        drawMiniMeter (g, { 8.0f, 87.0f, w - 116.0f, 9.0f }, "LVL", juce::jlimit (0.0f, 2.0f, level) / 2.0f);
-    }
-    else
-    {
-        const juce::Rectangle<float> badge (w - 38.0f, 5.0f, 30.0f, 14.0f);
-        const auto badgeFill = theme.outline.brighter (0.12f);
-        g.setColour (badgeFill);
-        g.fillRoundedRectangle (badge, 2.5f);
-        g.setColour (pickContrastingColour (badgeFill, fineMarkContrast,
-                                            theme.textStrong.withAlpha (static_cast<juce::uint8> (199)),
-                                            { theme.textStrong, theme.backgroundText }));
-        drawBoldText (g, themeFont (*this, 8.5f), "OFF", badge.toNearestInt(), juce::Justification::centred);
     }
 }
 

@@ -64,6 +64,8 @@ public:
 
 private:
     void releaseKeyboardFocus();
+    void paintHeader (juce::Graphics& g);
+    void paintPlate (juce::Graphics& g, juce::Rectangle<float> plate);
     void updateCachedDrawing (juce::Rectangle<float> plate);
     void drawMiniMeter (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& label,
                         float value);

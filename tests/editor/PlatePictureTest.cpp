@@ -252,9 +252,9 @@ TEST_F (PlatePictureTest, WhatTheViewShowsAfterEachHostChangeIsThePlateDrawnFrom
     }
 }
 
-// In the window on the screen: a host moving a handle, the water, the orbit or a decay redraws only what that
-// changes. What the X server then shows of the plate is what it shows once the whole window is painted again,
-// at every zoom that keeps the plate on the screen.
+// In the window on the screen: a host moving a handle, the water, the orbit, a decay or a level redraws only
+// what that changes. What the X server then shows of the plate and of its card is what it shows once the
+// whole window is painted again, at every zoom that keeps the plate on the screen.
 class PlateViewOnScreenTest : public test::EditorFixture
 {
 protected:
@@ -277,43 +277,57 @@ protected:
         p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
     }
 
-    /** How many pixels of the plate's area the screen shows otherwise once the whole window is painted
-        again, by more than the few steps of colour in which a painting clipped to a part may differ from a
-        whole one where an edge is anti-aliased. */
+    /** How many pixels of the plate's area and of the plate's card the screen shows otherwise once the whole
+        window is painted again, by more than the few steps of colour in which a painting clipped to a part
+        may differ from a whole one where an edge is anti-aliased. */
     int pixelsShownDifferently (const juce::String& name)
     {
         auto& view = access().plateView();
+        auto& card = *access().thumbnail (0);
         // Still, so that both show the same moment of the sheen.
         view.stopTimer();
-        const auto area = view.plateBounds().expanded (14.0f).getSmallestIntegerContainer().getIntersection (
-            view.getLocalBounds());
+        const auto plateArea
+            = view.plateBounds().expanded (14.0f).getSmallestIntegerContainer().getIntersection (
+                view.getLocalBounds());
+        const auto screen = [&]
+        {
+            return std::pair { test::screenImage (view, plateArea),
+                               test::screenImage (card, card.getLocalBounds()) };
+        };
+
         if (!test::waitUntilTheScreenShowsWhatWasPainted (*editor))
             return -1;
-        const auto shown = test::screenImage (view, area);
+        const auto shown = screen();
         editor->repaint();
         if (!test::waitUntilTheScreenShowsWhatWasPainted (*editor))
             return -1;
-        const auto repainted = test::screenImage (view, area);
-        if (!shown.isValid() || !repainted.isValid())
-            return -2;
+        const auto repainted = screen();
 
-        constexpr int tolerance = 12;
         int differing = 0;
-        for (int y = 0; y < shown.getHeight(); ++y)
-            for (int x = 0; x < shown.getWidth(); ++x)
-            {
-                const auto a = shown.getPixelAt (x, y), b = repainted.getPixelAt (x, y);
-                differing
-                    += std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                   std::abs (a.getBlue() - b.getBlue()) })
-                        > tolerance
-                    ? 1
-                    : 0;
-            }
+        for (const auto& [before, after] :
+             { std::pair { shown.first, repainted.first }, std::pair { shown.second, repainted.second } })
+        {
+            if (!before.isValid() || !after.isValid())
+                return -2;
+            constexpr int tolerance = 12;
+            for (int y = 0; y < before.getHeight(); ++y)
+                for (int x = 0; x < before.getWidth(); ++x)
+                {
+                    const auto p = before.getPixelAt (x, y), q = after.getPixelAt (x, y);
+                    differing += std::max ({ std::abs (p.getRed() - q.getRed()),
+                                             std::abs (p.getGreen() - q.getGreen()),
+                                             std::abs (p.getBlue() - q.getBlue()) })
+                            > tolerance
+                        ? 1
+                        : 0;
+                }
+        }
         if (differing > 0)
         {
-            test::writePng (shown, name + "-shown");
-            test::writePng (repainted, name + "-repainted");
+            test::writePng (shown.first, name + "-plate-shown");
+            test::writePng (repainted.first, name + "-plate-repainted");
+            test::writePng (shown.second, name + "-card-shown");
+            test::writePng (repainted.second, name + "-card-repainted");
         }
         return differing;
     }
@@ -328,7 +342,8 @@ TEST_F (PlateViewOnScreenTest, WhatTheScreenShowsAfterEachHostChangeIsTheWholeWi
         { "band1PickLX", 0.6f },  { "band1Orbit", 0.3f },     { "band1Orbit", 0.0f },
         { "band1Water", 0.0f },   { "decay", 0.3f },          { "band1Decay", 3.5f },
         { "decay", 11.0f },       { "band1Stiffness", 0.2f }, { "band1Size", 0.9f },
-        { "band1DriverX", 0.9f },
+        { "band1DriverX", 0.9f }, { "band1Level", 1.8f },     { "band1Level", 0.0f },
+        { "band1Shape", 1.2f },
     };
 
     // 0.7 puts the view on fractions of a pixel; 1.25 is the largest that keeps it wholly on this screen.
