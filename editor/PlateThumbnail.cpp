@@ -239,7 +239,8 @@ void PlateThumbnail::setRangeText (const juce::String& text)
     if (active)
         setDescription ("Focus the " + label() + " plate for editing (" + text + ")");
 
-    repaint();
+    // A crossover moved: only the header shows it.
+    repaint (headerRow.withWidth (getWidth()));
 }
 
 void PlateThumbnail::LetterButton::paintButton (juce::Graphics& g, bool highlighted, bool down)

@@ -252,9 +252,9 @@ TEST_F (PlatePictureTest, WhatTheViewShowsAfterEachHostChangeIsThePlateDrawnFrom
     }
 }
 
-// In the window on the screen: a host moving a handle, the water, the orbit, a decay or a level redraws only
-// what that changes. What the X server then shows of the plate and of its card is what it shows once the
-// whole window is painted again, at every zoom that keeps the plate on the screen.
+// In the window on the screen: a host moving a handle, the water, the orbit, a decay, a level or a crossover
+// redraws only what that changes. What the X server then shows of the plate and of its card is what it shows
+// once the whole window is painted again, at every zoom that keeps the plate on the screen.
 class PlateViewOnScreenTest : public test::EditorFixture
 {
 protected:
@@ -343,7 +343,7 @@ TEST_F (PlateViewOnScreenTest, WhatTheScreenShowsAfterEachHostChangeIsTheWholeWi
         { "band1Water", 0.0f },   { "decay", 0.3f },          { "band1Decay", 3.5f },
         { "decay", 11.0f },       { "band1Stiffness", 0.2f }, { "band1Size", 0.9f },
         { "band1DriverX", 0.9f }, { "band1Level", 1.8f },     { "band1Level", 0.0f },
-        { "band1Shape", 1.2f },
+        { "band1Shape", 1.2f },   { "xover1", 420.0f },
     };
 
     // 0.7 puts the view on fractions of a pixel; 1.25 is the largest that keeps it wholly on this screen.
@@ -355,7 +355,12 @@ TEST_F (PlateViewOnScreenTest, WhatTheScreenShowsAfterEachHostChangeIsTheWholeWi
 
         for (const auto& [id, value] : changes)
         {
+            const auto rangeBefore = access().thumbnail (0)->getRangeText();
             set (id, value);
+            // The window's timer shows a crossover on the cards within a tenth of a second.
+            if (juce::String (id) == "xover1")
+                ASSERT_TRUE (test::dispatchUntil (
+                    [&] { return access().thumbnail (0)->getRangeText() != rangeBefore; }));
             EXPECT_EQ (pixelsShownDifferently ("plate-on-screen-" + zoom + "-" + id), 0)
                 << "zoom " << zoom << ", " << id << " = " << value;
         }
