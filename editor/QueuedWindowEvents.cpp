@@ -13,8 +13,9 @@ namespace brevaro
 
 namespace
 {
-// Short beside a key stroke, so that a key or click taken into the queue acts before a user could tell.
-constexpr int tickMs = 10;
+// About a frame of the screen, so that a key or click taken into the queue acts before a user could tell,
+// and seldom enough that a window at rest pays next to nothing for it.
+constexpr int tickMs = 20;
 } // namespace
 
 QueuedWindowEvents::QueuedWindowEvents()
@@ -41,8 +42,10 @@ void QueuedWindowEvents::timerCallback()
     bool waiting = false;
     {
         const juce::XWindowSystemUtilities::ScopedXLock lock;
-        // Reads what the socket holds without blocking: the loop handles those too when it is called.
-        waiting = x.xPending (display) > 0;
+        // Only what Xlib has already read in: whatever still sits in the socket wakes the loop by itself. This
+        // neither writes to nor reads from the connection, so an open window at rest pays next to nothing for
+        // it.
+        waiting = x.xEventsQueued (display, QueuedAlready) > 0;
     }
 
     // The framework's own handler for the connection: it handles every event that waits, in order.
