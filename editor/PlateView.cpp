@@ -637,11 +637,11 @@ void PlateView::repaintGlow()
     if (r.isEmpty())
         return;
     const float margin = 3.0f;
-    const float band = 2.0f * 0.016f * std::min (r.getWidth(), r.getHeight()) + 2.0f * margin;
+    const float strip = 2.0f * 0.016f * std::min (r.getWidth(), r.getHeight()) + 2.0f * margin;
     const auto outer = r.expanded (margin);
-    for (const auto& strip : { outer.withHeight (band), outer.withTop (outer.getBottom() - band),
-                               outer.withWidth (band), outer.withLeft (outer.getRight() - band) })
-        repaint (strip.getSmallestIntegerContainer().expanded (1));
+    for (const auto& area : { outer.withHeight (strip), outer.withTop (outer.getBottom() - strip),
+                              outer.withWidth (strip), outer.withLeft (outer.getRight() - strip) })
+        repaint (area.getSmallestIntegerContainer().expanded (1));
 }
 
 void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
