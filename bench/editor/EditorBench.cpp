@@ -232,18 +232,30 @@ void BM_DividerDragFrame (benchmark::State& state)
 }
 BENCHMARK (BM_DividerDragFrame)->Unit (benchmark::kMillisecond);
 
+// A plate view of its own, the size the window gives it, in the first skin.
+struct LonePlateView
+{
+    LonePlateView()
+    {
+        view.setLookAndFeel (&lookAndFeel);
+        view.setSize (556, 224);
+    }
+    ~LonePlateView() { view.setLookAndFeel (nullptr); }
+
+    JuceScope scope;
+    brevaro::BrevaroProcessor processor;
+    kovo_ui::KovoLookAndFeel lookAndFeel { kovo_ui::fallbackTheme() };
+    brevaro::PlateView view { processor.apvts };
+};
+
 // The plate view with the focused plate's every motion on (water, orbit, the sheen and a stiffness wobble),
 // painted into an image at zoom 1 and 2 the size the window gives it: "msPerFrame" is one animation frame,
 // the timer's step (which reads the slosh and orbit sources) and a full paint of the view.
 void BM_PlateViewFrame (benchmark::State& state)
 {
     const float zoom = static_cast<float> (state.range (0)) / 100.0f;
-    JuceScope scope;
-    brevaro::BrevaroProcessor processor;
-    kovo_ui::KovoLookAndFeel lookAndFeel (kovo_ui::fallbackTheme());
-    brevaro::PlateView view (processor.apvts);
-    view.setLookAndFeel (&lookAndFeel);
-    view.setSize (556, 224);
+    LonePlateView lone;
+    auto& [scope, processor, lookAndFeel, view] = lone;
     brevaro::test::switchEveryMotionOn (processor.apvts);
     processor.apvts.getParameter ("band1Stiffness")->setValueNotifyingHost (0.35f);
     float time = 0.0f;
@@ -271,7 +283,6 @@ void BM_PlateViewFrame (benchmark::State& state)
     }
 
     setMsCounter (state, "msPerFrame");
-    view.setLookAndFeel (nullptr);
 }
 BENCHMARK (BM_PlateViewFrame)->ArgName ("zoom")->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 
@@ -585,12 +596,8 @@ BENCHMARK (BM_AutomatedParameter)
 void BM_PlateViewAutomationStep (benchmark::State& state)
 {
     const float zoom = static_cast<float> (state.range (1)) / 100.0f;
-    JuceScope scope;
-    brevaro::BrevaroProcessor processor;
-    kovo_ui::KovoLookAndFeel lookAndFeel (kovo_ui::fallbackTheme());
-    brevaro::PlateView view (processor.apvts);
-    view.setLookAndFeel (&lookAndFeel);
-    view.setSize (556, 224);
+    LonePlateView lone;
+    auto& [scope, processor, lookAndFeel, view] = lone;
     constexpr std::array<const char*, 3> ids { "band1Stiffness", "band1Size", "decay" };
     auto* parameter = processor.apvts.getParameter (ids[static_cast<size_t> (state.range (0))]);
     state.SetLabel (ids[static_cast<size_t> (state.range (0))]);
@@ -606,7 +613,6 @@ void BM_PlateViewAutomationStep (benchmark::State& state)
         benchmark::DoNotOptimize (image.getPixelAt (100, 100));
     }
     setMsCounter (state, "msPerStep");
-    view.setLookAndFeel (nullptr);
 }
 BENCHMARK (BM_PlateViewAutomationStep)
     ->ArgNames ({ "parameter", "zoom" })
