@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace brevaro
 {
@@ -252,8 +253,8 @@ TEST_F (PlatePictureTest, WhatTheViewShowsAfterEachHostChangeIsThePlateDrawnFrom
     }
 }
 
-// In the window on the screen: a host moving a handle, the water, the orbit, a decay, a level or a crossover
-// redraws only what that changes. What the X server then shows of the plate and of its card is what it shows
+// In the window on the screen: a host moving a handle, the water, the orbit, a decay or a level redraws only
+// what that changes. What the X server then shows of the plate and of its card is what it shows
 // once the whole window is painted again, at every zoom that keeps the plate on the screen.
 class PlateViewOnScreenTest : public test::EditorFixture
 {
@@ -289,10 +290,18 @@ protected:
         const auto plateArea
             = view.plateBounds().expanded (14.0f).getSmallestIntegerContainer().getIntersection (
                 view.getLocalBounds());
+        // Of the card, what a host's change draws apart from text: the plate with its handles, and the
+        // meters' bars. Text is left out: the renderer places a glyph it has drawn before a fraction of a
+        // pixel from where it drew it first, so two whole paints may differ there by more than anti-aliasing.
+        const auto cardPlate
+            = card.plateBounds ({ 8.0f, 21.0f, static_cast<float> (card.getWidth()) - 16.0f, 52.0f })
+                  .expanded (6.0f)
+                  .getSmallestIntegerContainer();
+        const juce::Rectangle<int> meterBars (34, 77, card.getWidth() - 142, 20);
         const auto screen = [&]
         {
-            return std::pair { test::screenImage (view, plateArea),
-                               test::screenImage (card, card.getLocalBounds()) };
+            return std::vector { test::screenImage (view, plateArea), test::screenImage (card, cardPlate),
+                                 test::screenImage (card, meterBars) };
         };
 
         if (!test::waitUntilTheScreenShowsWhatWasPainted (*editor))
@@ -304,9 +313,10 @@ protected:
         const auto repainted = screen();
 
         int differing = 0;
-        for (const auto& [before, after] :
-             { std::pair { shown.first, repainted.first }, std::pair { shown.second, repainted.second } })
+        for (size_t i = 0; i < shown.size(); ++i)
         {
+            const auto& before = shown[i];
+            const auto& after = repainted[i];
             if (!before.isValid() || !after.isValid())
                 return -2;
             constexpr int tolerance = 12;
@@ -323,12 +333,12 @@ protected:
                 }
         }
         if (differing > 0)
-        {
-            test::writePng (shown.first, name + "-plate-shown");
-            test::writePng (repainted.first, name + "-plate-repainted");
-            test::writePng (shown.second, name + "-card-shown");
-            test::writePng (repainted.second, name + "-card-repainted");
-        }
+            for (size_t i = 0; i < shown.size(); ++i)
+            {
+                test::writePng (shown[i], name + "-" + juce::String (static_cast<int> (i)) + "-shown");
+                test::writePng (repainted[i],
+                                name + "-" + juce::String (static_cast<int> (i)) + "-repainted");
+            }
         return differing;
     }
 };
@@ -343,7 +353,7 @@ TEST_F (PlateViewOnScreenTest, WhatTheScreenShowsAfterEachHostChangeIsTheWholeWi
         { "band1Water", 0.0f },   { "decay", 0.3f },          { "band1Decay", 3.5f },
         { "decay", 11.0f },       { "band1Stiffness", 0.2f }, { "band1Size", 0.9f },
         { "band1DriverX", 0.9f }, { "band1Level", 1.8f },     { "band1Level", 0.0f },
-        { "band1Shape", 1.2f },   { "xover1", 420.0f },
+        { "band1Shape", 1.2f },
     };
 
     // 0.7 puts the view on fractions of a pixel; 1.25 is the largest that keeps it wholly on this screen.
@@ -355,12 +365,7 @@ TEST_F (PlateViewOnScreenTest, WhatTheScreenShowsAfterEachHostChangeIsTheWholeWi
 
         for (const auto& [id, value] : changes)
         {
-            const auto rangeBefore = access().thumbnail (0)->getRangeText();
             set (id, value);
-            // The window's timer shows a crossover on the cards within a tenth of a second.
-            if (juce::String (id) == "xover1")
-                ASSERT_TRUE (test::dispatchUntil (
-                    [&] { return access().thumbnail (0)->getRangeText() != rangeBefore; }));
             EXPECT_EQ (pixelsShownDifferently ("plate-on-screen-" + zoom + "-" + id), 0)
                 << "zoom " << zoom << ", " << id << " = " << value;
         }
