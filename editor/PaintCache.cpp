@@ -44,7 +44,11 @@ void PaintCache::paint (juce::Graphics& g, juce::Rectangle<float> area, Key key,
         // fresh memory of a picture's size costs more to hand out than to fill.
         if (image.isValid() && image.getFormat() == format && image.getWidth() == width
             && image.getHeight() == height && image.getReferenceCount() == 1)
-            image.clear (image.getBounds());
+        {
+            // An opaque drawing covers every pixel, as it does a fresh image.
+            if (!opaque)
+                image.clear (image.getBounds());
+        }
         else
             image = juce::Image (format, width, height, !opaque);
         {
