@@ -13,6 +13,21 @@ juce::int64 PaintCache::keyOf (float value) noexcept
     return static_cast<juce::int64> (bits);
 }
 
+void prepareToDrawAgain (juce::Image& image, juce::Image::PixelFormat format, int width, int height,
+                         bool clear)
+{
+    if (image.isValid() && image.getFormat() == format && image.getWidth() == width
+        && image.getHeight() == height && image.getReferenceCount() == 1)
+    {
+        if (clear)
+            image.clear (image.getBounds());
+    }
+    else
+    {
+        image = juce::Image (format, width, height, clear);
+    }
+}
+
 void PaintCache::clear()
 {
     image = {};
@@ -40,17 +55,7 @@ void PaintCache::paint (juce::Graphics& g, juce::Rectangle<float> area, Key key,
             = std::max (1, static_cast<int> (std::ceil ((area.getRight() - imageOrigin.x) * scale)));
         const int height
             = std::max (1, static_cast<int> (std::ceil ((area.getBottom() - imageOrigin.y) * scale)));
-        // Drawn again in place when the size holds: an animated drawing is made anew many times a second, and
-        // fresh memory of a picture's size costs more to hand out than to fill.
-        if (image.isValid() && image.getFormat() == format && image.getWidth() == width
-            && image.getHeight() == height && image.getReferenceCount() == 1)
-        {
-            // An opaque drawing covers every pixel, as it does a fresh image.
-            if (!opaque)
-                image.clear (image.getBounds());
-        }
-        else
-            image = juce::Image (format, width, height, !opaque);
+        prepareToDrawAgain (image, format, width, height, !opaque);
         {
             juce::Graphics cached (image);
             cached.addTransform (

@@ -9,6 +9,13 @@
 namespace brevaro
 {
 
+/** Makes `image` a picture of this format and size to draw into, in the memory it already has when its format
+    and size hold and nothing else holds it: a picture made anew many times a second costs more to hand out
+    fresh memory for than to fill. With `clear`, every pixel starts transparent black, as in a fresh cleared
+    image; without it, the drawing must cover every pixel. */
+void prepareToDrawAgain (juce::Image& image, juce::Image::PixelFormat format, int width, int height,
+                         bool clear);
+
 /** A drawing that seldom changes, kept as pixels at the scale it is painted at: a panel's surface, outline,
     labels and grid. Animated parts repaint small areas many times a second; each of those repaints then
     copies the area's pixels instead of building the whole drawing again. */

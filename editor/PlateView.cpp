@@ -736,19 +736,14 @@ void PlateView::renderLayers (juce::Rectangle<float> r, float scale)
     layerArea = { std::floor (area.getX() * scale) / scale, std::floor (area.getY() * scale) / scale,
                   area.getWidth() + 1.0f / scale, area.getHeight() + 1.0f / scale };
 
-    // The images are drawn again in place when their size holds: a host moving the stiffness makes new
-    // layers thirty times a second, and fresh memory of that size costs more to hand out than to fill.
+    // A host moving the stiffness makes new layers thirty times a second: they are drawn again in place.
     const int width = std::max (1, static_cast<int> (std::ceil (layerArea.getWidth() * scale)));
     const int height = std::max (1, static_cast<int> (std::ceil (layerArea.getHeight() * scale)));
     const auto toLayerPixels
         = juce::AffineTransform::translation (-layerArea.getX(), -layerArea.getY()).scaled (scale);
     const auto layer = [&] (juce::Image& image, auto&& draw)
     {
-        if (image.getWidth() == width && image.getHeight() == height
-            && image.getFormat() == juce::Image::ARGB)
-            image.clear (image.getBounds());
-        else
-            image = juce::Image (juce::Image::ARGB, width, height, true);
+        prepareToDrawAgain (image, juce::Image::ARGB, width, height, true);
         juce::Graphics g (image);
         g.addTransform (toLayerPixels);
         draw (g);
@@ -756,11 +751,9 @@ void PlateView::renderLayers (juce::Rectangle<float> r, float scale)
 
     // The texture stretched onto the plate at this scale, kept until the plate's size, metal or band changes:
     // the stiffness changes only the outline it is cut to.
-    if (scaledTextureRender != textureRenders || scaledTextureArea != layerArea || scaledTextureScale != scale
-        || scaledTextureBounds != r)
+    if (scaledTextureRender != textureRenders || scaledTextureScale != scale || scaledTextureBounds != r)
     {
         scaledTextureRender = textureRenders;
-        scaledTextureArea = layerArea;
         scaledTextureScale = scale;
         scaledTextureBounds = r;
         layer (scaledTexture,

@@ -231,7 +231,7 @@ private:
     juce::Image underSheen, overSheen;
     juce::Rectangle<float> layerArea;
     juce::Image scaledTexture;
-    juce::Rectangle<float> scaledTextureArea, scaledTextureBounds;
+    juce::Rectangle<float> scaledTextureBounds; // the layers' area follows from it and the scale
     int scaledTextureRender = -1;
     float scaledTextureScale = 0.0f;
     int layersFaceBuild = -1, layersBuilds = 0;
