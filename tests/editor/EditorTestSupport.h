@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -109,6 +111,32 @@ inline void writePng (const juce::Image& image, const juce::String& name)
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+/** The largest difference between two colours in any of red, green and blue, in steps of 255. */
+inline int channelDifference (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
+}
+
+/** Where two pictures of one size part, each channel's difference amplified `gain` times on black, for a
+    person to see. */
+inline juce::Image amplifiedDifference (const juce::Image& a, const juce::Image& b, int gain)
+{
+    juce::Image image (juce::Image::RGB, a.getWidth(), a.getHeight(), true);
+    const auto amplified
+        = [gain] (int d) { return static_cast<juce::uint8> (std::min (255, gain * std::abs (d))); };
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto pa = a.getPixelAt (x, y), pb = b.getPixelAt (x, y);
+            image.setPixelAt (x, y,
+                              juce::Colour (amplified (pa.getRed() - pb.getRed()),
+                                            amplified (pa.getGreen() - pb.getGreen()),
+                                            amplified (pa.getBlue() - pb.getBlue())));
+        }
+    return image;
 }
 
 /** Renders a component and writes the PNG; returns the image. */

@@ -1,5 +1,7 @@
 #include "editor/PlateDrawing.h"
 
+#include "editor/EditorTestSupport.h"
+
 #include "engine/PlateMaterial.h"
 #include "support/juce/ReferencePlateTexture.h"
 
@@ -124,24 +126,9 @@ void writeComparison (const juce::Image& reference, const juce::Image& direct, i
         g.fillRect (w + 10, 0, w, h);
         g.drawImageAt (reference, 0, 0);
         g.drawImageAt (direct, w + 10, 0);
+        g.drawImageAt (test::amplifiedDifference (reference, direct, 32), 2 * w + 20, 0);
     }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            const auto a = reference.getPixelAt (x, y), b = direct.getPixelAt (x, y);
-            const auto amplified
-                = [] (int d) { return static_cast<juce::uint8> (std::min (255, 32 * std::abs (d))); };
-            sheet.setPixelAt (
-                2 * w + 20 + x, y,
-                juce::Colour (amplified (a.getRed() - b.getRed()), amplified (a.getGreen() - b.getGreen()),
-                              amplified (a.getBlue() - b.getBlue()), static_cast<juce::uint8> (255)));
-        }
-    const auto folder = juce::File (BREVARO_TEST_ARTIFACTS).getChildFile ("editor");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat().writeImageToStream (sheet, stream);
+    test::writePng (sheet, name);
 }
 
 // The texture is drawn pixel by pixel instead of shape by shape through juce::Graphics; the picture must stay

@@ -158,32 +158,11 @@ protected:
                     && std::any_of (handles.begin(), handles.end(),
                                     [&] (auto h) { return p.getDistanceFrom (h) < 14.0f * zoom; }))
                     continue;
-                const auto pa = a.getPixelAt (x, y), pb = b.getPixelAt (x, y);
-                const int d = std::max ({ std::abs (pa.getRed() - pb.getRed()),
-                                          std::abs (pa.getGreen() - pb.getGreen()),
-                                          std::abs (pa.getBlue() - pb.getBlue()) });
+                const int d = test::channelDifference (a.getPixelAt (x, y), b.getPixelAt (x, y));
                 largest = std::max (largest, d);
                 beyond += d > tolerance ? 1 : 0;
             }
         return { largest, beyond };
-    }
-
-    /** The difference, amplified twenty times, for a person to see where the two pictures part. */
-    static juce::Image difference (const juce::Image& a, const juce::Image& b)
-    {
-        juce::Image image (juce::Image::RGB, a.getWidth(), a.getHeight(), true);
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto pa = a.getPixelAt (x, y), pb = b.getPixelAt (x, y);
-                const auto amplified
-                    = [] (int d) { return static_cast<juce::uint8> (std::min (255, 20 * std::abs (d))); };
-                image.setPixelAt (x, y,
-                                  juce::Colour (amplified (pa.getRed() - pb.getRed()),
-                                                amplified (pa.getGreen() - pb.getGreen()),
-                                                amplified (pa.getBlue() - pb.getBlue())));
-            }
-        return image;
     }
 
     BrevaroProcessor processor;
@@ -245,7 +224,7 @@ TEST_F (PlatePictureTest, WhatTheViewShowsAfterEachHostChangeIsThePlateDrawnFrom
                 {
                     test::writePng (shown, name + "-shown");
                     test::writePng (drawn, name + "-drawn");
-                    test::writePng (difference (shown, drawn), name + "-difference");
+                    test::writePng (test::amplifiedDifference (shown, drawn, 20), name + "-difference");
                 }
             }
 
@@ -323,10 +302,7 @@ protected:
             for (int y = 0; y < before.getHeight(); ++y)
                 for (int x = 0; x < before.getWidth(); ++x)
                 {
-                    const auto p = before.getPixelAt (x, y), q = after.getPixelAt (x, y);
-                    differing += std::max ({ std::abs (p.getRed() - q.getRed()),
-                                             std::abs (p.getGreen() - q.getGreen()),
-                                             std::abs (p.getBlue() - q.getBlue()) })
+                    differing += test::channelDifference (before.getPixelAt (x, y), after.getPixelAt (x, y))
                             > tolerance
                         ? 1
                         : 0;
