@@ -44,30 +44,52 @@ void PaintCache::paint (juce::Graphics& g, juce::Rectangle<float> area, Key key,
         return;
     }
 
-    const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
-    if (image.isNull() || image.getFormat() != format || scale != cachedScale || area != cachedArea
-        || key != cachedKey)
-    {
-        // The first pixel sits on the scale's pixel grid, so that the copy lands on whole pixels wherever the
-        // component itself does, and the drawing inside keeps its fractions exactly.
-        imageOrigin = { std::floor (area.getX() * scale) / scale, std::floor (area.getY() * scale) / scale };
-        const int width
-            = std::max (1, static_cast<int> (std::ceil ((area.getRight() - imageOrigin.x) * scale)));
-        const int height
-            = std::max (1, static_cast<int> (std::ceil ((area.getBottom() - imageOrigin.y) * scale)));
-        prepareToDrawAgain (image, format, width, height, !opaque);
-        {
-            juce::Graphics cached (image);
-            cached.addTransform (
-                juce::AffineTransform::translation (-imageOrigin.x, -imageOrigin.y).scaled (scale));
-            draw (cached);
-        }
-        cachedKey = std::move (key);
-        cachedArea = area;
-        cachedScale = scale;
-        ++renders;
-    }
+    update (area, std::move (key), opaque, scale,
+            [&] (juce::Image& kept, juce::Point<float> origin)
+            {
+                juce::Graphics cached (kept);
+                cached.addTransform (
+                    juce::AffineTransform::translation (-origin.x, -origin.y).scaled (scale));
+                draw (cached);
+            });
+    copyInto (g, scale);
+}
 
+void PaintCache::paintPixels (juce::Graphics& g, juce::Rectangle<float> area, Key key, bool opaque,
+                              const PixelDrawing& draw)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (area.isEmpty() || !area.isFinite() || !(scale > 0.0f) || !std::isfinite (scale))
+        return;
+
+    update (area, std::move (key), opaque, scale, draw);
+    copyInto (g, scale);
+}
+
+void PaintCache::update (juce::Rectangle<float> area, Key key, bool opaque, float scale,
+                         const PixelDrawing& draw)
+{
+    const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
+    if (!image.isNull() && image.getFormat() == format && scale == cachedScale && area == cachedArea
+        && key == cachedKey)
+        return;
+
+    // The first pixel sits on the scale's pixel grid, so that the copy lands on whole pixels wherever the
+    // component itself does, and the drawing inside keeps its fractions exactly.
+    imageOrigin = { std::floor (area.getX() * scale) / scale, std::floor (area.getY() * scale) / scale };
+    const int width = std::max (1, static_cast<int> (std::ceil ((area.getRight() - imageOrigin.x) * scale)));
+    const int height
+        = std::max (1, static_cast<int> (std::ceil ((area.getBottom() - imageOrigin.y) * scale)));
+    prepareToDrawAgain (image, format, width, height, !opaque);
+    draw (image, imageOrigin);
+    cachedKey = std::move (key);
+    cachedArea = area;
+    cachedScale = scale;
+    ++renders;
+}
+
+void PaintCache::copyInto (juce::Graphics& g, float scale) const
+{
     // Copied in tiles, only those the repaint touches: the renderer clips a copy by building an outline of
     // the whole image, which for a window-sized picture under a small animated area costs more than the
     // pixels themselves. Where the component does not start on a whole pixel (a child of a zoomed canvas),

@@ -38,6 +38,13 @@ public:
         paint (g, area.toFloat(), std::move (key), opaque, draw);
     }
 
+    /** As paint, for a drawing that writes the kept image's pixels itself: `draw` gets the image and where
+       its first pixel lies, in the painting component's coordinates, on g's pixel grid. Nothing is drawn
+       where g has no usable scale. */
+    using PixelDrawing = std::function<void (juce::Image& image, juce::Point<float> origin)>;
+    void paintPixels (juce::Graphics& g, juce::Rectangle<float> area, Key key, bool opaque,
+                      const PixelDrawing& draw);
+
     /** Forgets the pixels: the next paint draws again. */
     void clear();
 
@@ -55,6 +62,10 @@ public:
 
 private:
     static constexpr int tileSize = 64; // pixels of the image
+
+    /** Runs `draw` into the kept image when the key, the area or the scale differ from last time. */
+    void update (juce::Rectangle<float> area, Key key, bool opaque, float scale, const PixelDrawing& draw);
+    void copyInto (juce::Graphics& g, float scale) const;
 
     juce::Image image;
     Key cachedKey;

@@ -657,8 +657,7 @@ void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
     cachedBand = band;
     ++faceBuilds;
 
-    const auto& metal = plateMaterial (material);
-    const float s = std::clamp (stiffness, 0.0f, 1.0f);
+    const auto& finish = plateMaterial (material);
 
     const juce::Point<float> size2d (r.getWidth(), r.getHeight());
     if (size2d != textureSize || material != textureMaterial || band != textureBand)
@@ -679,35 +678,10 @@ void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
     plateFill = plateFillGradient (material, stiffness, r.getTopLeft(), { r.getX(), r.getBottom() });
     rimFill = rimGradient (material, r.getTopLeft(), { r.getX(), r.getBottom() + 4.0f });
     highlightFill
-        = juce::ColourGradient (background.brighter (0.45f).withAlpha (0.12f * metal.highlight),
+        = juce::ColourGradient (background.brighter (0.45f).withAlpha (0.12f * finish.highlight),
                                 r.getTopLeft(), background.withAlpha (0.0f), r.getBottomRight(), false);
     sheenFill = sheenBandStops (material, stiffness, r.getTopLeft(), r.getBottomRight());
     sheenStep = sheenRepaintDistance (sheenFill, r, sheenHalfWidth (r));
-
-    // Strokes are kept as outlines: stroking several hundred curves each frame would dominate the paint. They
-    // are kept in small groups because the renderer sizes its scanline table by the whole outline it fills:
-    // a few hundred lines side by side at once make a table of a megabyte, built and copied on every fill,
-    // where a group of a few fits a small one. The lines lie apart, so filling them group by group gives
-    // the same pixels.
-    constexpr int linesPerGroup = 8;
-    brushStrokes.clear();
-    juce::Path group;
-    int linesInGroup = 0;
-    for (float x = r.getX() + 2.0f; x < r.getX() + r.getWidth(); x += 1.7f)
-    {
-        const float a = 2.5f * (1.0f - s) * std::sin (0.13f * x);
-        group.startNewSubPath (x, r.getY());
-        group.cubicTo (x + a, r.getY() + 0.33f * r.getHeight(), x - a, r.getY() + 0.67f * r.getHeight(), x,
-                       r.getY() + r.getHeight());
-        if (++linesInGroup == linesPerGroup)
-        {
-            juce::PathStrokeType (0.45f).createStrokedPath (brushStrokes.emplace_back(), group);
-            group.clear();
-            linesInGroup = 0;
-        }
-    }
-    if (linesInGroup > 0)
-        juce::PathStrokeType (0.45f).createStrokedPath (brushStrokes.emplace_back(), group);
 
     for (size_t t = 1; t <= shadowStrokes.size(); ++t)
     {
@@ -722,11 +696,12 @@ void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
     juce::PathStrokeType (1.2f).createStrokedPath (rimLineStroke, outline);
 }
 
-void PlateView::renderLayers (juce::Rectangle<float> r, float scale)
+void PlateView::renderLayers (juce::Rectangle<float> r, float scale, juce::Colour surface)
 {
     ++layersBuilds;
     layersFaceBuild = faceBuilds;
     layersScale = scale;
+    layersSurface = surface;
 
     // Room for the drop shadow (offset down and right), the rim below the face and the glow around it; the
     // corner sits on a whole pixel of the scale so that an unscaled blit stays sharp.
@@ -764,41 +739,12 @@ void PlateView::renderLayers (juce::Rectangle<float> r, float scale)
                });
     }
 
-    const auto& metal = plateMaterial (material);
-
-    layer (underSheen,
-           [&] (juce::Graphics& g)
-           {
-               g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)));
-               for (auto t = shadowStrokes.size(); t > 0; --t)
-                   g.fillPath (shadowStrokes[t - 1]);
-
-               g.setGradientFill (rimFill);
-               g.fillPath (outline, juce::AffineTransform::translation (0.0f, 4.0f));
-               g.setGradientFill (plateFill);
-               g.fillPath (outline);
-
-               g.reduceClipRegion (outline);
-               g.setGradientFill (highlightFill);
-               g.fillRect (r);
-               g.setColour (white.withAlpha (0.025f + 0.025f * metal.sheen));
-               for (const auto& stroke : brushStrokes)
-                   g.fillPath (stroke);
-           });
-
-    layer (overSheen,
-           [&] (juce::Graphics& g)
-           {
-               {
-                   juce::Graphics::ScopedSaveState clipToPlate (g);
-                   g.reduceClipRegion (outline);
-                   g.setOpacity (1.0f);
-                   g.drawImageTransformed (scaledTexture, toLayerPixels.inverted());
-               }
-
-               g.setGradientFill (rimFill);
-               g.fillPath (rimLineStroke);
-           });
+    const auto& finish = plateMaterial (material);
+    metal.build ({ r, outline, shadowStrokes, rimLineStroke, rimFill, plateFill, highlightFill, surface,
+                   juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)),
+                   white.withAlpha (0.025f + 0.025f * finish.sheen),
+                   2.5f * (1.0f - std::clamp (stiffness, 0.0f, 1.0f)) },
+                 layerArea, scale);
 }
 
 void PlateView::paint (juce::Graphics& g)
@@ -807,54 +753,53 @@ void PlateView::paint (juce::Graphics& g)
     // the view's many small animated repaints.
     const auto& theme = kovo_ui::themeFor (*this);
     g.setColour (theme.surface);
-    g.fillRect (getLocalBounds());
     const auto r = plateBounds();
-    if (r.getWidth() <= 0.0f || r.getHeight() <= 0.0f)
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (r.getWidth() <= 0.0f || r.getHeight() <= 0.0f || !(scale > 0.0f) || !std::isfinite (scale))
+    {
+        g.fillRect (getLocalBounds());
         return;
+    }
 
     if (r != cachedBounds || theme.background != cachedBackground || !nearlyEqual (stiffness, cachedStiffness)
         || material != cachedMaterial || band != cachedBand)
         rebuildFace (r, theme.background);
 
-    const auto& metal = plateMaterial (material);
+    const auto& finish = plateMaterial (material);
     const auto ink = inkForMetal (plateBaseColour (material));
 
     // The glow grows with the plate's decay time on a log scale up to the longest the parameters allow.
-    const float decayProduct = std::max (decay * bandDecay * metal.decayScale, 0.0f);
+    const float decayProduct = std::max (decay * bandDecay * finish.decayScale, 0.0f);
     const float glow = std::clamp (std::log (1.0f + decayProduct) / std::log (1.0f + 86.4f), 0.0f, 1.0f);
 
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (!(scale > 0.0f) || !std::isfinite (scale))
-        return;
+    if (layersFaceBuild != faceBuilds || !nearlyEqual (scale, layersScale) || theme.surface != layersSurface)
+        renderLayers (r, scale, theme.surface);
 
-    if (layersFaceBuild != faceBuilds || !nearlyEqual (scale, layersScale))
-        renderLayers (r, scale);
+    // The surface around the metal; the metal's picture, opaque, covers its own area (kept a unit inside it,
+    // as a copy lands on the nearest whole pixel).
+    {
+        juce::Graphics::ScopedSaveState aroundMetal (g);
+        const auto inner = layerArea.reduced (1.0f);
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
+            static_cast<int> (std::ceil (inner.getX())), static_cast<int> (std::ceil (inner.getY())),
+            static_cast<int> (std::floor (inner.getRight())),
+            static_cast<int> (std::floor (inner.getBottom()))));
+        g.fillRect (getLocalBounds());
+    }
 
     // The metal with its sheen as one picture, drawn again only when the layers change or the sheen has moved
     // a frame's worth (the timer decides that): the orbit dots and the pool's blob repaint small areas of the
     // plate thirty times a second, and each then copies these pixels.
     const float sheenAt = std::isfinite (painted.sheenCentre) ? painted.sheenCentre : sheenCentre (r);
-    plateCache.paint (g, layerArea,
-                      { layersBuilds, PaintCache::keyOf (sheenAt), PaintCache::keyOf (theme.surface) }, true,
-                      [&] (juce::Graphics& c)
-                      {
-                          c.fillAll (theme.surface);
-                          const auto toLayer = juce::AffineTransform::scale (1.0f / layersScale)
-                                                   .translated (layerArea.getX(), layerArea.getY());
-                          c.setOpacity (1.0f);
-                          c.drawImageTransformed (underSheen, toLayer);
-                          {
-                              juce::Graphics::ScopedSaveState clipToPlate (c);
-                              c.reduceClipRegion (outline);
-                              const float halfWidth = sheenHalfWidth (r);
-                              sheenFill.point1 = { sheenAt - halfWidth, r.getY() };
-                              sheenFill.point2 = { sheenAt + halfWidth, r.getY() + 0.25f * r.getHeight() };
-                              c.setGradientFill (sheenFill);
-                              c.fillRect (r);
-                          }
-                          c.setOpacity (1.0f);
-                          c.drawImageTransformed (overSheen, toLayer);
-                      });
+    plateCache.paintPixels (
+        g, layerArea, { layersBuilds, PaintCache::keyOf (sheenAt), PaintCache::keyOf (theme.surface) }, true,
+        [&] (juce::Image& image, juce::Point<float> imageOrigin)
+        {
+            const float halfWidth = sheenHalfWidth (r);
+            sheenFill.point1 = { sheenAt - halfWidth, r.getY() };
+            sheenFill.point2 = { sheenAt + halfWidth, r.getY() + 0.25f * r.getHeight() };
+            metal.compose (image, imageOrigin, sheenFill, scaledTexture);
+        });
 
     // The glow and the label over it are drawn on the kept plate rather than kept with it: a host automating
     // a decay then redraws a thin ring along the outline instead of the whole metal.
@@ -872,15 +817,23 @@ void PlateView::paint (juce::Graphics& g)
 
     const auto labelArea = r.toNearestInt().reduced (9, 6);
     const auto labelFont = themeFont (*this, 9.0f);
-    labelCache.paint (g, labelArea.expanded (2),
+    // Kept over the text only: the area the label is laid out in spans the plate, and kept whole its clear
+    // pixels would be blended over the whole plate at every repaint.
+    const auto& labelText = bandLabels[static_cast<size_t> (band)];
+    const float labelWidth = std::ceil (labelFont.getStringWidthFloat (labelText)) + 4.0f;
+    const auto labelKept = labelArea.toFloat()
+                               .withLeft (static_cast<float> (labelArea.getRight()) - labelWidth)
+                               .withHeight (std::ceil (labelFont.getHeight()) + 4.0f)
+                               .getIntersection (labelArea.toFloat())
+                               .expanded (2.0f);
+    labelCache.paint (g, labelKept,
                       { band, labelArea.getX(), labelArea.getY(), labelArea.getWidth(), labelArea.getHeight(),
                         labelFont.getTypefaceName().hashCode64() },
                       false,
                       [&] (juce::Graphics& c)
                       {
                           c.setColour (bandLabelColour);
-                          drawBoldText (c, labelFont, bandLabels[static_cast<size_t> (band)], labelArea,
-                                        juce::Justification::topRight);
+                          drawBoldText (c, labelFont, labelText, labelArea, juce::Justification::topRight);
                       });
 
     if (orbit > 0.0f)

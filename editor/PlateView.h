@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PaintCache.h"
+#include "editor/PlateMetal.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -153,7 +154,7 @@ private:
     void repaintParts (const juce::RectangleList<float>& before, const juce::RectangleList<float>& after);
     void repaintGlow();
     void rebuildFace (juce::Rectangle<float> r, juce::Colour background);
-    void renderLayers (juce::Rectangle<float> r, float scale);
+    void renderLayers (juce::Rectangle<float> r, float scale, juce::Colour surface);
     void drawHandle (juce::Graphics& g, Handle handle, juce::Colour colour, const juce::String& letter,
                      juce::Colour ink);
     void drawLetteredBox (juce::Graphics& g, Handle handle, juce::Point<float> centre, juce::Colour fill,
@@ -219,16 +220,13 @@ private:
     int textureMaterial = -1, textureBand = -1;
     juce::Image texture;
     juce::Path outline;
-    std::vector<juce::Path> brushStrokes;
     std::array<juce::Path, 6> shadowStrokes;
     juce::Path rimLineStroke;
     juce::ColourGradient plateFill, rimFill, highlightFill, sheenFill;
     int faceBuilds = 0, textureRenders = 0;
 
-    // The face as pixels at the scale it was last painted at: what lies under the moving sheen (shadow, rim,
-    // face, highlight, brushed lines) and what lies over it (texture, rim line). Each frame then blits two
-    // images instead of filling hundreds of brushed-line outlines.
-    juce::Image underSheen, overSheen;
+    // The metal as pixels at the scale it was last painted at, and the texture stretched onto the same grid.
+    PlateMetal metal;
     juce::Rectangle<float> layerArea;
     juce::Image scaledTexture;
     juce::Rectangle<float> scaledTextureBounds; // the layers' area follows from it and the scale
@@ -236,6 +234,7 @@ private:
     float scaledTextureScale = 0.0f;
     int layersFaceBuild = -1, layersBuilds = 0;
     float layersScale = 0.0f;
+    juce::Colour layersSurface;
 
     // The decay glow's outline, for the thickness and scale it was made for.
     juce::Path glowStroke;

@@ -1,0 +1,539 @@
+#include "editor/PlateMetal.h"
+
+#include "editor/PaintCache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace brevaro
+{
+namespace
+{
+
+namespace Fillers = juce::RenderingHelpers::EdgeTableFillers;
+using LinearPixels = juce::RenderingHelpers::GradientPixelIterators::Linear;
+
+/** The renderer's own mapping of a gradient onto pixels: half a pixel's shift, and the points moved rather
+    than the table transformed where the mapping is a plain shift. */
+juce::AffineTransform gradientTransform (juce::ColourGradient& gradient, juce::AffineTransform toPixels)
+{
+    auto t = toPixels.translated (-0.5f, -0.5f);
+    if (t.isOnlyTranslation())
+    {
+        gradient.point1.applyTransform (t);
+        gradient.point2.applyTransform (t);
+        t = {};
+    }
+    return t;
+}
+
+/** A linear gradient's colour at each pixel, looked up as the renderer looks it up. */
+class LinearColours
+{
+public:
+    LinearColours (juce::ColourGradient gradient, juce::AffineTransform toPixels)
+    {
+        const auto t = gradientTransform (gradient, toPixels);
+        const int entries = gradient.createLookupTable (t, table);
+        pixels.emplace (gradient, t, table.get(), entries - 1);
+    }
+
+    void setY (int y) noexcept { pixels->setY (y); }
+    juce::PixelARGB at (int x) const noexcept { return pixels->getPixel (x); }
+    bool isVertical() const noexcept { return pixels->vertical; }
+
+private:
+    juce::HeapBlock<juce::PixelARGB> table;
+    std::optional<LinearPixels> pixels;
+};
+
+#if defined(__SSE2__)
+/** Four premultiplied pixels `source` over `destination` with the renderer's own arithmetic: each channel
+    plus the destination's times 256 less the source's alpha, over 256, clamped. In 16-bit lanes a channel
+    times that never overflows. */
+inline __m128i overFour (__m128i destination, __m128i source) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto full = _mm_set1_epi16 (0x100);
+    const auto half = [&] (__m128i s, __m128i d)
+    {
+        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (s, 0xff), 0xff);
+        return _mm_add_epi16 (s, _mm_srli_epi16 (_mm_mullo_epi16 (d, _mm_sub_epi16 (full, alpha)), 8));
+    };
+    return _mm_packus_epi16 (half (_mm_unpacklo_epi8 (source, zero), _mm_unpacklo_epi8 (destination, zero)),
+                             half (_mm_unpackhi_epi8 (source, zero), _mm_unpackhi_epi8 (destination, zero)));
+}
+
+inline __m128i gatherFour (const LinearColours& colours, int x) noexcept
+{
+    return _mm_set_epi32 (static_cast<int> (colours.at (x + 3).getNativeARGB()),
+                          static_cast<int> (colours.at (x + 2).getNativeARGB()),
+                          static_cast<int> (colours.at (x + 1).getNativeARGB()),
+                          static_cast<int> (colours.at (x).getNativeARGB()));
+}
+#endif
+
+/** Fills an edge table with a linear gradient through the renderer's own filler. */
+template <typename PixelType, typename Iterate>
+void fillLinear (const juce::Image::BitmapData& pixels, juce::ColourGradient gradient,
+                 juce::AffineTransform toPixels, Iterate&& iterate)
+{
+    const auto t = gradientTransform (gradient, toPixels);
+    juce::HeapBlock<juce::PixelARGB> lookup;
+    const int entries = gradient.createLookupTable (t, lookup);
+    Fillers::Gradient<PixelType, LinearPixels> filler (pixels, gradient, t, lookup, entries);
+    iterate (filler);
+}
+
+} // namespace
+
+/** A path's coverage as three edge tables: the rows of the plate's top edge, those between, and those of its
+    bottom edge. A rippled edge crosses the rows it runs along hundreds of times, and a single table is as
+    wide in every row as in its busiest, grown and copied whole each time a row fills up: megabytes per
+    outline at zoom 2. Each band keeps every crossing of its rows, so the coverage is the single table's. */
+class PlateMetal::Coverage
+{
+public:
+    void build (juce::Rectangle<int> bounds, const juce::Path& path, const juce::AffineTransform& toPixels,
+                juce::Range<int> quietRows)
+    {
+        bands.clear();
+        bands.reserve (3);
+        const auto quiet = quietRows.getIntersectionWith ({ bounds.getY(), bounds.getBottom() });
+        for (const auto rows :
+             { juce::Range<int> (bounds.getY(), quiet.isEmpty() ? bounds.getBottom() : quiet.getStart()),
+               quiet,
+               juce::Range<int> (quiet.isEmpty() ? bounds.getBottom() : quiet.getEnd(), bounds.getBottom()) })
+            if (!rows.isEmpty())
+                bands.emplace_back (juce::Rectangle<int> (bounds.getX(), rows.getStart(), bounds.getWidth(),
+                                                          rows.getLength()),
+                                    path, toPixels);
+    }
+
+    void excludeRectangle (juce::Rectangle<int> area)
+    {
+        for (auto& band : bands)
+            band.excludeRectangle (area);
+    }
+
+    template <typename Filler> void iterate (Filler& filler) const
+    {
+        for (const auto& band : bands)
+            band.iterate (filler);
+    }
+
+    /** Iterates the coverage moved by (dx, dy) pixels and cut to `area`. */
+    template <typename Filler>
+    void iterateMoved (Filler& filler, int dx, int dy, juce::Rectangle<int> area) const
+    {
+        for (const auto& band : bands)
+        {
+            if (dx == 0 && dy == 0 && area.contains (band.getMaximumBounds()))
+            {
+                band.iterate (filler);
+                continue;
+            }
+            auto moved = band;
+            moved.translate (static_cast<float> (dx), dy);
+            moved.clipToRectangle (area);
+            moved.iterate (filler);
+        }
+    }
+
+    bool isEmpty() const noexcept { return bands.empty(); }
+    void clear() { bands.clear(); }
+
+private:
+    std::vector<juce::EdgeTable> bands;
+};
+
+namespace
+{
+
+/** The face with the highlight over it, both under the outline's coverage, which is kept for the layers
+    clipped to the outline. */
+struct FaceFill
+{
+    const juce::Image::BitmapData& pixels;
+    std::uint8_t* cover;
+    int width;
+    LinearColours& face;
+    LinearColours& highlight;
+    juce::PixelARGB* line = nullptr;
+    std::uint8_t* coverLine = nullptr;
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
+        coverLine = cover + static_cast<size_t> (y) * static_cast<size_t> (width);
+        face.setY (y);
+        highlight.setY (y);
+    }
+
+    void handleEdgeTablePixel (int x, int level) const noexcept
+    {
+        line[x].blend (face.at (x), static_cast<juce::uint32> (level));
+        line[x].blend (highlight.at (x), static_cast<juce::uint32> (level));
+        coverLine[x] = static_cast<std::uint8_t> (level);
+    }
+
+    void handleEdgeTablePixelFull (int x) const noexcept
+    {
+        line[x].blend (face.at (x));
+        line[x].blend (highlight.at (x));
+        coverLine[x] = 255;
+    }
+
+    void handleEdgeTableLine (int x, int count, int level) const noexcept
+    {
+        if (level >= 255)
+        {
+            handleEdgeTableLineFull (x, count);
+            return;
+        }
+        for (int end = x + count; x < end; ++x)
+            handleEdgeTablePixel (x, level);
+    }
+
+    void handleEdgeTableLineFull (int x, int count) const noexcept
+    {
+        const int end = x + count;
+        std::fill (coverLine + x, coverLine + end, static_cast<std::uint8_t> (255));
+#if defined(__SSE2__)
+        // The face is opaque and, running top to bottom, one colour along the row.
+        if (face.isVertical())
+        {
+            const auto faceColour = _mm_set1_epi32 (static_cast<int> (face.at (x).getNativeARGB()));
+            for (; x + 4 <= end; x += 4)
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (line + x),
+                                  overFour (faceColour, gatherFour (highlight, x)));
+        }
+#endif
+        for (; x < end; ++x)
+        {
+            line[x].blend (face.at (x));
+            line[x].blend (highlight.at (x));
+        }
+    }
+};
+
+template <typename PixelType>
+inline void store (std::uint8_t* line, int x, int stride, const juce::PixelARGB& p) noexcept
+{
+    reinterpret_cast<PixelType*> (line + x * stride)->set (p);
+}
+
+} // namespace
+
+PlateMetal::PlateMetal()
+    : rimLine (std::make_unique<Coverage>())
+    , scratch (std::make_unique<Coverage>())
+{
+}
+
+PlateMetal::~PlateMetal() = default;
+
+void PlateMetal::clear()
+{
+    under = {};
+    rimLine->clear();
+    width = height = 0;
+}
+
+void PlateMetal::build (const Drawing& drawing, juce::Rectangle<float> area, float newScale)
+{
+    origin = area.getPosition();
+    scale = newScale;
+    width = std::max (1, static_cast<int> (std::ceil (area.getWidth() * scale)));
+    height = std::max (1, static_cast<int> (std::ceil (area.getHeight() * scale)));
+    surface = drawing.surface;
+    rimFill = drawing.rimFill;
+
+    // Between the rows of the top and bottom edges (with the rim below them and the shadow's strokes around
+    // them) only the sides cross a row.
+    const auto r = drawing.plate;
+    const float edgeReach = 2.0f * 0.016f * std::min (r.getWidth(), r.getHeight()) + 12.0f;
+    quietRows = { static_cast<int> (std::ceil ((r.getY() + edgeReach - origin.y) * scale)),
+                  static_cast<int> (std::floor ((r.getBottom() - edgeReach - origin.y) * scale)) };
+
+    prepareToDrawAgain (under, juce::Image::ARGB, width, height, false);
+    cover.assign (static_cast<size_t> (width) * static_cast<size_t> (height), 0);
+    fillUnder (drawing);
+    drawBrushedLines (drawing);
+
+    const auto toPixels = juce::AffineTransform::translation (-origin.x, -origin.y).scaled (scale);
+    rimLine->build ({ width, height }, drawing.rimLineStroke, toPixels, quietRows);
+}
+
+void PlateMetal::fillUnder (const Drawing& drawing)
+{
+    const juce::Image::BitmapData pixels (under, juce::Image::BitmapData::readWrite);
+    const auto toPixels = juce::AffineTransform::translation (-origin.x, -origin.y).scaled (scale);
+    const juce::Rectangle<int> bounds (width, height);
+
+    const auto surfacePixel = drawing.surface.getPixelARGB();
+    for (int y = 0; y < height; ++y)
+        std::fill_n (reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y)), width, surfacePixel);
+
+    {
+        Fillers::SolidColour<juce::PixelARGB, false> shadow (pixels, drawing.shadowColour.getPixelARGB());
+        for (auto t = drawing.shadowStrokes.size(); t > 0; --t)
+        {
+            scratch->build (bounds, drawing.shadowStrokes[t - 1], toPixels, quietRows);
+            scratch->iterate (shadow);
+        }
+    }
+
+    // The rim shows only around the face, which is opaque: where the face surely covers every pixel the rim
+    // is not filled at all. The outline lies within twice its inset of the plate's edge (the ripple swings
+    // either way), and its corners within their radius of the corner.
+    const auto r = drawing.plate;
+    const float inset = 0.016f * std::min (r.getWidth(), r.getHeight());
+    const float corner
+        = std::max (3.0f, 0.12f * std::min (r.getWidth() - 2.0f * inset, r.getHeight() - 2.0f * inset));
+    auto& rim = *scratch;
+    rim.build (bounds, drawing.outline, juce::AffineTransform::translation (0.0f, 4.0f).followedBy (toPixels),
+               quietRows);
+    for (const auto& inside : { r.reduced (inset + corner + 1.0f, 2.0f * inset + 1.0f),
+                                r.reduced (2.0f * inset + 1.0f, inset + corner + 1.0f) })
+    {
+        const auto p = inside.transformedBy (toPixels);
+        const int left = static_cast<int> (std::ceil (p.getX())) + 1;
+        const int top = static_cast<int> (std::ceil (p.getY())) + 1;
+        const int right = static_cast<int> (std::floor (p.getRight())) - 1;
+        const int bottom = static_cast<int> (std::floor (p.getBottom())) - 1;
+        if (right > left && bottom > top)
+            rim.excludeRectangle ({ left, top, right - left, bottom - top });
+    }
+    fillLinear<juce::PixelARGB> (pixels, drawing.rimFill, toPixels,
+                                 [&] (auto& filler) { rim.iterate (filler); });
+
+    auto& outline = *scratch;
+    outline.build (bounds, drawing.outline, toPixels, quietRows);
+    LinearColours face (drawing.plateFill, toPixels);
+    LinearColours highlight (drawing.highlightFill, toPixels);
+    FaceFill fill { pixels, cover.data(), width, face, highlight };
+    outline.iterate (fill);
+}
+
+void PlateMetal::drawBrushedLines (const Drawing& drawing)
+{
+    // Each line is a cubic from the plate's top to its bottom, its inner points a third and two thirds of the
+    // way down and bent sideways by +-bend, stroked 0.45 units wide. Its height along the curve is the same
+    // for every line, so the curve's parameter is found once per pixel row.
+    const auto r = drawing.plate;
+    if (!(r.getHeight() > 0.0f))
+        return;
+    const float top = (r.getY() - origin.y) * scale;
+    const float bottom = (r.getBottom() - origin.y) * scale;
+    rowBends.assign (static_cast<size_t> (height), 0.0f);
+    rowShares.assign (static_cast<size_t> (height), 0.0f);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const float from = std::max (static_cast<float> (y), top);
+        const float to = std::min (static_cast<float> (y + 1), bottom);
+        if (!(to > from))
+            continue;
+
+        const float down = ((0.5f * (from + to)) / scale + origin.y - r.getY()) / r.getHeight();
+        float t = std::clamp (down, 0.0f, 1.0f);
+        for (int i = 0; i < 4; ++i)
+        {
+            const float u = 1.0f - t;
+            const float along = 0.99f * t * u * u + 2.01f * t * t * u + t * t * t;
+            const float slope
+                = 0.99f * (u * u - 2.0f * t * u) + 2.01f * (2.0f * t * u - t * t) + 3.0f * t * t;
+            if (slope > 0.0f)
+                t = std::clamp (t - (along - down) / slope, 0.0f, 1.0f);
+        }
+        rowBends[static_cast<size_t> (y)] = 3.0f * t * (1.0f - t) * (1.0f - 2.0f * t);
+        rowShares[static_cast<size_t> (y)] = to - from;
+    }
+
+    // Where each line stands and how far it bends, in pixels.
+    lineBases.clear();
+    lineBends.clear();
+    for (float x = r.getX() + 2.0f; x < r.getX() + r.getWidth(); x += 1.7f)
+    {
+        lineBases.push_back ((x - origin.x) * scale);
+        lineBends.push_back (drawing.brushBend * std::sin (0.13f * x) * scale);
+    }
+
+    // In 1/256 pixel from here on: a line under a pixel wide covers one or two pixels of a row, and its
+    // coverage is the part of each it spans.
+    const juce::Image::BitmapData pixels (under, juce::Image::BitmapData::readWrite);
+    const auto colour = drawing.brushColour.getPixelARGB();
+    const int halfWidth = juce::roundToInt (0.225f * scale * 256.0f);
+    const int rightLimit = 256 * width;
+    const auto lines = lineBases.size();
+
+    for (int y = 0; y < height; ++y)
+    {
+        const float share = rowShares[static_cast<size_t> (y)];
+        if (share <= 0.0f)
+            continue;
+
+        const float bendHere = rowBends[static_cast<size_t> (y)];
+        // Coverage 0..256 of a pixel's width, scaled to a level 0..255 for the row's share.
+        const int rowLevel = juce::roundToInt (share * 255.0f);
+        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
+        const auto* coverLine = cover.data() + static_cast<size_t> (y) * static_cast<size_t> (width);
+
+        const auto paint = [&] (int px, int span)
+        {
+            const int level = (span * rowLevel + 128) >> 8;
+            const int clipped = (level * (coverLine[px] + 1)) >> 8;
+            if (clipped > 0)
+                line[px].blend (colour, static_cast<juce::uint32> (clipped));
+        };
+
+        for (size_t i = 0; i < lines; ++i)
+        {
+            const int centre = static_cast<int> ((lineBases[i] + lineBends[i] * bendHere) * 256.0f);
+            const int left = std::max (centre - halfWidth, 0);
+            const int right = std::min (centre + halfWidth, rightLimit);
+            if (right <= left)
+                continue;
+
+            int px = left >> 8;
+            const int last = (right - 1) >> 8;
+            if (px == last)
+            {
+                paint (px, right - left);
+                continue;
+            }
+            paint (px, 256 - (left & 255));
+            for (++px; px < last; ++px)
+                paint (px, 256);
+            paint (last, right - (last << 8));
+        }
+    }
+}
+
+void PlateMetal::compose (juce::Image& target, juce::Point<float> targetOrigin,
+                          const juce::ColourGradient& sheen, const juce::Image& texture)
+{
+    const juce::Image::BitmapData out (target, juce::Image::BitmapData::readWrite);
+    const auto surfacePixel = surface.getPixelARGB();
+    const bool rgb = out.pixelFormat == juce::Image::RGB;
+
+    if (under.isNull())
+    {
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                rgb ? store<juce::PixelRGB> (out.getLinePointer (y), x, out.pixelStride, surfacePixel)
+                    : store<juce::PixelARGB> (out.getLinePointer (y), x, out.pixelStride, surfacePixel);
+        return;
+    }
+
+    // The target's pixel (x, y) is the metal's (x + dx, y + dy).
+    const int dx = juce::roundToInt ((targetOrigin.x - origin.x) * scale);
+    const int dy = juce::roundToInt ((targetOrigin.y - origin.y) * scale);
+    const auto toPixels = juce::AffineTransform::translation (-origin.x, -origin.y).scaled (scale);
+    LinearColours band (sheen, toPixels);
+
+    const juce::Image::BitmapData base (under, juce::Image::BitmapData::readOnly);
+    std::optional<juce::Image::BitmapData> grain;
+    if (texture.isValid() && texture.getFormat() == juce::Image::ARGB)
+        grain.emplace (texture, juce::Image::BitmapData::readOnly);
+    const int grainWidth = grain ? std::min (grain->width, width) : 0;
+    const int grainHeight = grain ? std::min (grain->height, height) : 0;
+
+    for (int y = 0; y < out.height; ++y)
+    {
+        auto* destination = out.getLinePointer (y);
+        const int my = y + dy;
+        const int from = std::clamp (-dx, 0, out.width), to = std::clamp (width - dx, from, out.width);
+        const bool inside = my >= 0 && my < height;
+
+        const auto fillSurface = [&] (int begin, int end)
+        {
+            for (int x = begin; x < end; ++x)
+                rgb ? store<juce::PixelRGB> (destination, x, out.pixelStride, surfacePixel)
+                    : store<juce::PixelARGB> (destination, x, out.pixelStride, surfacePixel);
+        };
+
+        if (!inside)
+        {
+            fillSurface (0, out.width);
+            continue;
+        }
+        fillSurface (0, from);
+        fillSurface (to, out.width);
+
+        band.setY (my);
+        const auto* metal = reinterpret_cast<const juce::PixelARGB*> (base.getLinePointer (my));
+        const auto* coverLine = cover.data() + static_cast<size_t> (my) * static_cast<size_t> (width);
+        const auto* grainLine = my < grainHeight
+            ? reinterpret_cast<const juce::PixelARGB*> (grain->getLinePointer (my))
+            : nullptr;
+
+#if defined(__SSE2__)
+        // Four pixels at a time where the outline covers them whole and the texture reaches them.
+        const int fastEnd = grainLine != nullptr ? std::min (to, grainWidth - dx) : from;
+        alignas (16) juce::uint32 four[4];
+#endif
+        for (int x = from; x < to;)
+        {
+#if defined(__SSE2__)
+            if (x + 4 <= fastEnd && juce::ByteOrder::littleEndianInt (coverLine + x + dx) == 0xffffffffu)
+            {
+                const int mx = x + dx;
+                auto p = overFour (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (metal + mx)),
+                                   gatherFour (band, mx));
+                p = overFour (p, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (grainLine + mx)));
+                if (rgb)
+                {
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (four), p);
+                    for (int i = 0; i < 4; ++i)
+                        store<juce::PixelRGB> (destination, x + i, out.pixelStride,
+                                               reinterpret_cast<const juce::PixelARGB*> (four)[i]);
+                }
+                else
+                {
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + x * out.pixelStride), p);
+                }
+                x += 4;
+                continue;
+            }
+#endif
+            const int mx = x + dx;
+            auto p = metal[mx];
+            const auto level = static_cast<juce::uint32> (coverLine[mx]);
+            if (level == 255)
+            {
+                p.blend (band.at (mx));
+                if (grainLine != nullptr && mx < grainWidth)
+                    p.blend (grainLine[mx]);
+            }
+            else if (level > 0)
+            {
+                p.blend (band.at (mx), level);
+                if (grainLine != nullptr && mx < grainWidth)
+                    p.blend (grainLine[mx], level);
+            }
+            rgb ? store<juce::PixelRGB> (destination, x, out.pixelStride, p)
+                : store<juce::PixelARGB> (destination, x, out.pixelStride, p);
+            ++x;
+        }
+    }
+
+    // The rim line over it all.
+    const auto toTarget
+        = juce::AffineTransform::translation (-targetOrigin.x, -targetOrigin.y).scaled (scale);
+    const auto drawRimLine = [&] (auto& filler) {
+        rimLine->iterateMoved (filler, -dx, -dy, { out.width, out.height });
+    };
+    if (rgb)
+        fillLinear<juce::PixelRGB> (out, rimFill, toTarget, drawRimLine);
+    else
+        fillLinear<juce::PixelARGB> (out, rimFill, toTarget, drawRimLine);
+}
+
+} // namespace brevaro
