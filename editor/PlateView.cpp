@@ -54,6 +54,32 @@ void strokeBox (juce::Graphics& g, juce::Rectangle<float> box, float thickness)
     g.strokePath (path, juce::PathStrokeType (thickness));
 }
 
+/** Fills a path that runs along the plate's outline band of rows by band: the rows of the top edge, those
+    between and those of the bottom edge. A rippled edge crosses the rows it runs along hundreds of times, and
+    the renderer's table for one fill is as wide in every row as in its busiest, grown and copied whole
+    each time a row fills up: megabytes at zoom 2. Clipped to a band, a fill's table holds only its rows. */
+void fillAlongOutline (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> plate, float reach)
+{
+    const float edge = 2.0f * 0.016f * std::min (plate.getWidth(), plate.getHeight()) + reach + 2.0f;
+    const int top = static_cast<int> (std::ceil (plate.getY() + edge));
+    const int bottom = static_cast<int> (std::floor (plate.getBottom() - edge));
+    const auto clip = g.getClipBounds();
+    if (bottom <= top)
+    {
+        g.fillPath (path);
+        return;
+    }
+    for (const auto& band :
+         { clip.withBottom (top), clip.withTop (top).withBottom (bottom), clip.withTop (bottom) })
+    {
+        if (band.isEmpty())
+            continue;
+        juce::Graphics::ScopedSaveState inBand (g);
+        if (g.reduceClipRegion (band))
+            g.fillPath (path);
+    }
+}
+
 } // namespace
 
 PlateView::PlateView (juce::AudioProcessorValueTreeState& state)
@@ -813,7 +839,7 @@ void PlateView::paint (juce::Graphics& g)
         juce::PathStrokeType (glowThickness).createStrokedPath (glowStroke, outline, {}, scale);
     }
     g.setColour (theme.accent.withAlpha (0.03f + 0.2f * glow));
-    g.fillPath (glowStroke);
+    fillAlongOutline (g, glowStroke, r, glowThickness);
 
     const auto labelArea = r.toNearestInt().reduced (9, 6);
     const auto labelFont = themeFont (*this, 9.0f);
