@@ -1,5 +1,7 @@
 #include "editor/PlateDrawing.h"
 
+#include "editor/ScanlineCoverage.h"
+
 #include "engine/PlateMaterial.h"
 
 #include <algorithm>
@@ -157,16 +159,12 @@ class TextureCanvas
 public:
     explicit TextureCanvas (const juce::Image::BitmapData& target)
         : pixels (target)
-        , heightLimit (256 * target.height)
-        , rightLimit (256 * target.width)
-        , rowCounts (static_cast<size_t> (target.height) + 1u, 0)
         , columnSquares (static_cast<size_t> (target.width), 0.0)
         , columnSquaresSingle (static_cast<size_t> (target.width), 0.0f)
         , rowIndices (static_cast<size_t> (target.width), 0)
     {
         lookup.reserve (maxLookupEntries);
-        crossings.reserve (1024);
-        points.reserve (1024);
+        coverage.setSize (target.width, target.height);
     }
 
     /** The circle of `radius` around (cx, cy), plate units, filled with a radial gradient: `centre` at the
@@ -188,16 +186,11 @@ public:
         spot.scale = static_cast<double> (spot.last) / std::sqrt (spot.maxDistance);
 
         traceEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
-        if (crossings.empty())
+        if (coverage.isEmpty())
             return;
 
         // Squared horizontal distances of the pixel centres from the middle, the same in every row.
-        int firstColumn = crossings.front().x, lastColumn = firstColumn;
-        for (const auto& c : crossings)
-        {
-            firstColumn = std::min (firstColumn, c.x);
-            lastColumn = std::max (lastColumn, c.x);
-        }
+        const auto [firstColumn, lastColumn] = coverage.columnRange();
         const double offset = static_cast<double> (0.25f) - static_cast<double> (cx);
         for (int px = firstColumn >> 8; px <= lastColumn >> 8; ++px)
         {
@@ -219,26 +212,6 @@ public:
 private:
     static constexpr int maxLookupEntries = 512;
     static constexpr float flatness = 0.6f;
-
-    /** 256 / n for n up to 256: the scanline step of a line n - 1 pixels across per pixel down, without a
-        division per line. */
-    static constexpr auto stepSizes = []
-    {
-        std::array<std::uint16_t, 257> sizes {};
-        for (int n = 1; n <= 256; ++n)
-            sizes[static_cast<size_t> (n)] = static_cast<std::uint16_t> (256 / n);
-        return sizes;
-    }();
-
-    struct Crossing
-    {
-        int row, x, winding;
-    };
-
-    struct EdgePoint
-    {
-        int x, level;
-    };
 
     struct SpotPaint
     {
@@ -400,7 +373,7 @@ private:
         image pixels. */
     void traceEllipse (float x, float y, float w, float h)
     {
-        crossings.clear();
+        coverage.clear();
         const float hw = w * 0.5f, hw55 = hw * 0.55f;
         const float hh = h * 0.5f, hh55 = hh * 0.55f;
         const float cx = x + hw, cy = y + hh;
@@ -452,168 +425,22 @@ private:
         lineTo (x4, y4);
     }
 
-    /** Records where a line from the pen crosses each scanline, in 1/256 pixel, split into steps short
-        enough for a shallow line's coverage to spread over the pixels it passes. Parts above, below or
-        beside the image are clamped to its edges, where they cancel out. */
+    /** Adds a line from the pen to (x2, y2), image pixels. */
     void lineTo (float x2, float y2)
     {
-        const float x1 = penX, y1 = penY;
+        coverage.addLine (penX, penY, x2, y2);
         penX = x2;
         penY = y2;
-
-        int top = juce::roundToInt (y1 * 256.0f);
-        int bottom = juce::roundToInt (y2 * 256.0f);
-        if (top == bottom)
-            return;
-
-        const int startY = top;
-        int direction = -1;
-        if (top > bottom)
-        {
-            std::swap (top, bottom);
-            direction = 1;
-        }
-        top = std::max (top, 0);
-        bottom = std::min (bottom, heightLimit);
-        if (top >= bottom)
-            return;
-
-        const double startX = 256.0f * x1;
-        const double slope = (x2 - x1) / (y2 - y1);
-        const double steepness = std::abs (slope);
-        const int stepSize
-            = steepness >= 255.0 ? 1 : stepSizes[static_cast<size_t> (1 + static_cast<int> (steepness))];
-
-        do
-        {
-            const int step = std::min ({ stepSize, bottom - top, 256 - (top & 255) });
-            const int x = juce::roundToInt (startX + slope * ((top + (step >> 1)) - startY));
-            crossings.push_back ({ top >> 8, std::clamp (x, 0, rightLimit - 1), direction * step });
-            top += step;
-        } while (top < bottom);
     }
 
-    /** Turns the crossings into each row's coverage (non-zero winding) and paints it: partly covered pixels
-        one by one, fully or evenly covered runs in one go. */
     template <typename Paint> void paintCoverage (Paint& paint)
     {
-        if (crossings.empty())
-            return;
-
-        int firstRow = crossings.front().row, lastRow = firstRow;
-        for (const auto& c : crossings)
-        {
-            firstRow = std::min (firstRow, c.row);
-            lastRow = std::max (lastRow, c.row);
-        }
-
-        // Sorted into rows by counting.
-        std::fill (rowCounts.begin() + firstRow, rowCounts.begin() + lastRow + 2, 0);
-        for (const auto& c : crossings)
-            ++rowCounts[static_cast<size_t> (c.row + 1)];
-        for (int row = firstRow + 1; row <= lastRow + 1; ++row)
-            rowCounts[static_cast<size_t> (row)] += rowCounts[static_cast<size_t> (row - 1)];
-        points.resize (crossings.size());
-        for (const auto& c : crossings)
-            points[static_cast<size_t> (rowCounts[static_cast<size_t> (c.row)]++)] = { c.x, c.winding };
-
-        // The counts now hold each row's end.
-        int begin = 0;
-        for (int row = firstRow; row <= lastRow; ++row)
-        {
-            const int end = rowCounts[static_cast<size_t> (row)];
-            paintRow (paint, row, points.data() + begin, end - begin);
-            begin = end;
-        }
-    }
-
-    template <typename Paint> static void paintRow (Paint& paint, int row, EdgePoint* items, int count)
-    {
-        if (count < 2)
-            return;
-
-        // Most rows hold a handful of points; the shallow top and bottom rows of a large spot hold dozens.
-        if (count > 16)
-        {
-            std::sort (items, items + count,
-                       [] (const EdgePoint& a, const EdgePoint& b) { return a.x < b.x; });
-        }
-        else
-        {
-            for (int i = 1; i < count; ++i)
-            {
-                const auto item = items[i];
-                int j = i;
-                for (; j > 0 && items[j - 1].x > item.x; --j)
-                    items[j] = items[j - 1];
-                items[j] = item;
-            }
-        }
-
-        // Windings summed into levels; points at the same place merged.
-        int merged = 0, winding = 0;
-        for (int i = 0; i < count;)
-        {
-            const int x = items[i].x;
-            for (; i < count && items[i].x == x; ++i)
-                winding += items[i].level;
-            items[merged++] = { x, std::min (std::abs (winding), 255) };
-        }
-        if (merged < 2)
-            return;
-
-        paint.setRow (row, items[0].x >> 8, items[merged - 1].x >> 8);
-        int x = items[0].x;
-        int accumulated = 0;
-
-        for (int i = 0; i + 1 < merged; ++i)
-        {
-            const int level = items[i].level;
-            const int endX = items[i + 1].x;
-            const int endPixel = endX >> 8;
-
-            if (endPixel == (x >> 8))
-            {
-                accumulated += (endX - x) * level;
-            }
-            else
-            {
-                accumulated += (0x100 - (x & 0xff)) * level;
-                accumulated >>= 8;
-                int pixelX = x >> 8;
-
-                if (accumulated > 0)
-                {
-                    if (accumulated >= 255)
-                        paint.pixelFull (pixelX);
-                    else
-                        paint.pixel (pixelX, accumulated);
-                }
-
-                if (level > 0 && endPixel > ++pixelX)
-                    paint.run (pixelX, endPixel - pixelX, level);
-
-                accumulated = (endX & 0xff) * level;
-            }
-            x = endX;
-        }
-
-        accumulated >>= 8;
-        if (accumulated > 0)
-        {
-            if (accumulated >= 255)
-                paint.pixelFull (x >> 8);
-            else
-                paint.pixel (x >> 8, accumulated);
-        }
+        coverage.paint (paint);
     }
 
     const juce::Image::BitmapData& pixels;
-    const int heightLimit, rightLimit;
     float penX = 0.0f, penY = 0.0f;
-    std::vector<Crossing> crossings;
-    std::vector<EdgePoint> points;
-    std::vector<int> rowCounts;
+    ScanlineCoverage coverage;
     std::vector<std::uint32_t> lookup;
     std::vector<double> columnSquares;
     std::vector<float> columnSquaresSingle;

@@ -1,6 +1,7 @@
 #include "editor/PlateMetal.h"
 
 #include "editor/PaintCache.h"
+#include "editor/ScanlineCoverage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,6 +234,7 @@ inline void store (std::uint8_t* line, int x, int stride, const juce::PixelARGB&
 PlateMetal::PlateMetal()
     : rimLine (std::make_unique<Coverage>())
     , scratch (std::make_unique<Coverage>())
+    , lines (std::make_unique<ScanlineCoverage>())
 {
 }
 
@@ -282,10 +284,12 @@ void PlateMetal::fillUnder (const Drawing& drawing)
 
     {
         Fillers::SolidColour<juce::PixelARGB, false> shadow (pixels, drawing.shadowColour.getPixelARGB());
+        EdgeTableFillerPaint<decltype (shadow)> paint { shadow };
         for (auto t = drawing.shadowStrokes.size(); t > 0; --t)
         {
-            scratch->build (bounds, drawing.shadowStrokes[t - 1], toPixels, quietRows);
-            scratch->iterate (shadow);
+            lines->setSize (width, height);
+            lines->addPath (drawing.shadowStrokes[t - 1], toPixels);
+            lines->paint (paint);
         }
     }
 
@@ -313,12 +317,13 @@ void PlateMetal::fillUnder (const Drawing& drawing)
     fillLinear<juce::PixelARGB> (pixels, drawing.rimFill, toPixels,
                                  [&] (auto& filler) { rim.iterate (filler); });
 
-    auto& outline = *scratch;
-    outline.build (bounds, drawing.outline, toPixels, quietRows);
+    lines->setSize (width, height);
+    lines->addPath (drawing.outline, toPixels);
     LinearColours face (drawing.plateFill, toPixels);
     LinearColours highlight (drawing.highlightFill, toPixels);
     FaceFill fill { pixels, cover.data(), width, face, highlight };
-    outline.iterate (fill);
+    EdgeTableFillerPaint<FaceFill> paint { fill };
+    lines->paint (paint);
 }
 
 void PlateMetal::drawBrushedLines (const Drawing& drawing)
@@ -371,7 +376,7 @@ void PlateMetal::drawBrushedLines (const Drawing& drawing)
     const auto colour = drawing.brushColour.getPixelARGB();
     const int halfWidth = juce::roundToInt (0.225f * scale * 256.0f);
     const int rightLimit = 256 * width;
-    const auto lines = lineBases.size();
+    const auto lineCount = lineBases.size();
 
     for (int y = 0; y < height; ++y)
     {
@@ -393,7 +398,7 @@ void PlateMetal::drawBrushedLines (const Drawing& drawing)
                 line[px].blend (colour, static_cast<juce::uint32> (clipped));
         };
 
-        for (size_t i = 0; i < lines; ++i)
+        for (size_t i = 0; i < lineCount; ++i)
         {
             const int centre = static_cast<int> ((lineBases[i] + lineBends[i] * bendHere) * 256.0f);
             const int left = std::max (centre - halfWidth, 0);

@@ -10,6 +10,8 @@
 namespace brevaro
 {
 
+class ScanlineCoverage;
+
 /** The plate's metal as pixels at the scale it is shown at. What lies under the sweeping sheen (the surface,
     the drop shadow, the rim, the face with its highlight and the brushed lines) is kept; each frame then
     lays the sheen, the texture and the rim line over it in one pass. A host automating the plate's size or
@@ -61,6 +63,7 @@ private:
     std::vector<std::uint8_t> cover; // the outline's coverage of each pixel, 0..255
     class Coverage;
     std::unique_ptr<Coverage> rimLine, scratch;
+    std::unique_ptr<ScanlineCoverage> lines;
     juce::ColourGradient rimFill;
     juce::Colour surface;
     juce::Point<float> origin;
