@@ -154,13 +154,11 @@ void PlateView::attachBand()
             [this, mirror, parameter, apply = std::move (apply)] (float value)
             {
                 // A host moving one handle or the decay redraws what that changes, before and after, rather
-                // than the whole plate.
+                // than the whole plate; one moving the plate itself redraws the plate, not the whole view.
                 const auto before = partsShowing (mirror);
                 apply (std::isfinite (value) ? value : ParameterPointers::defaultPlainValue (*parameter));
                 if (mirror == bandDecayMirror)
                     repaintGlow();
-                else if (before.isEmpty())
-                    repaint();
                 else
                     repaintParts (before, partsShowing (mirror));
             });
@@ -642,7 +640,10 @@ juce::RectangleList<float> PlateView::partsShowing (Mirror mirror) const
             parts.add (handleArea (Handle::waterPool));
             break;
         default:
-            break; // the plate itself
+            // The plate itself, with its shadow, its rim and the handles' drag halos, which may reach past
+            // its edge: the surface around it stays as it is.
+            parts.add (plateBounds().expanded (16.0f));
+            break;
     }
     return parts;
 }

@@ -148,8 +148,8 @@ private:
     void onStiffnessChanged (float value);
 
     juce::Rectangle<float> handleArea (Handle handle) const;
-    /** Where the view shows what a band parameter moves when that is less than the plate: empty for the
-        parameters the whole plate is drawn from. */
+    /** Where the view shows what a band parameter moves: a handle's area, or for the parameters the whole
+        plate is drawn from, the plate with all that reaches past its edge. */
     juce::RectangleList<float> partsShowing (Mirror mirror) const;
     void repaintParts (const juce::RectangleList<float>& before, const juce::RectangleList<float>& after);
     void repaintGlow();
