@@ -223,6 +223,49 @@ struct FaceFill
     }
 };
 
+/** Hands a coverage's rows to a filler, leaving out each row's `hidden (y)` columns. */
+template <typename Filler, typename Hidden> struct OutsideColumns
+{
+    Filler& filler;
+    const Hidden& hidden;
+    juce::Range<int> skip;
+
+    void setRow (int y, int, int)
+    {
+        filler.setEdgeTableYPos (y);
+        skip = hidden (y);
+    }
+    void pixel (int x, int coverage)
+    {
+        if (!skip.contains (x))
+            filler.handleEdgeTablePixel (x, coverage);
+    }
+    void pixelFull (int x)
+    {
+        if (!skip.contains (x))
+            filler.handleEdgeTablePixelFull (x);
+    }
+    void run (int x, int count, int coverage)
+    {
+        const auto draw = [&] (int from, int to)
+        {
+            if (to <= from)
+                return;
+            if (coverage >= 255)
+                filler.handleEdgeTableLineFull (from, to - from);
+            else
+                filler.handleEdgeTableLine (from, to - from, coverage);
+        };
+        if (skip.isEmpty())
+        {
+            draw (x, x + count);
+            return;
+        }
+        draw (x, std::min (x + count, skip.getStart()));
+        draw (std::max (x, skip.getEnd()), x + count);
+    }
+};
+
 template <typename PixelType>
 inline void store (std::uint8_t* line, int x, int stride, const juce::PixelARGB& p) noexcept
 {
@@ -278,13 +321,52 @@ void PlateMetal::fillUnder (const Drawing& drawing)
     const auto toPixels = juce::AffineTransform::translation (-origin.x, -origin.y).scaled (scale);
     const juce::Rectangle<int> bounds (width, height);
 
+    // The face is opaque: where it surely covers every pixel, nothing under it is drawn. The outline lies
+    // within twice its inset of the plate's edge (the ripple swings either way), and its corners within
+    // their radius of the corner; two rectangles a pixel inside those reach lie wholly under the face.
+    const auto r = drawing.plate;
+    const float inset = 0.016f * std::min (r.getWidth(), r.getHeight());
+    const float corner
+        = std::max (3.0f, 0.12f * std::min (r.getWidth() - 2.0f * inset, r.getHeight() - 2.0f * inset));
+    std::array<juce::Rectangle<int>, 2> underFace;
+    {
+        size_t i = 0;
+        for (const auto& inside : { r.reduced (inset + corner + 1.0f, 2.0f * inset + 1.0f),
+                                    r.reduced (2.0f * inset + 1.0f, inset + corner + 1.0f) })
+        {
+            const auto p = inside.transformedBy (toPixels);
+            const int left = std::max (0, static_cast<int> (std::ceil (p.getX())) + 1);
+            const int top = std::max (0, static_cast<int> (std::ceil (p.getY())) + 1);
+            const int right = std::min (width, static_cast<int> (std::floor (p.getRight())) - 1);
+            const int bottom = std::min (height, static_cast<int> (std::floor (p.getBottom())) - 1);
+            underFace[i++] = right > left && bottom > top
+                ? juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom)
+                : juce::Rectangle<int>();
+        }
+    }
+    // The columns of row y under the face: the widest of the rectangles that hold the row.
+    const auto hidden = [&] (int y)
+    {
+        juce::Range<int> columns;
+        for (const auto& area : underFace)
+            if (y >= area.getY() && y < area.getBottom() && area.getWidth() > columns.getLength())
+                columns = { area.getX(), area.getRight() };
+        return columns;
+    };
+
     const auto surfacePixel = drawing.surface.getPixelARGB();
     for (int y = 0; y < height; ++y)
-        std::fill_n (reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y)), width, surfacePixel);
+    {
+        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
+        const auto skip = hidden (y);
+        std::fill (line, line + (skip.isEmpty() ? width : skip.getStart()), surfacePixel);
+        if (!skip.isEmpty())
+            std::fill (line + skip.getEnd(), line + width, surfacePixel);
+    }
 
     {
         Fillers::SolidColour<juce::PixelARGB, false> shadow (pixels, drawing.shadowColour.getPixelARGB());
-        EdgeTableFillerPaint<decltype (shadow)> paint { shadow };
+        OutsideColumns<decltype (shadow), decltype (hidden)> paint { shadow, hidden, {} };
         for (auto t = drawing.shadowStrokes.size(); t > 0; --t)
         {
             lines->setSize (width, height);
@@ -293,27 +375,12 @@ void PlateMetal::fillUnder (const Drawing& drawing)
         }
     }
 
-    // The rim shows only around the face, which is opaque: where the face surely covers every pixel the rim
-    // is not filled at all. The outline lies within twice its inset of the plate's edge (the ripple swings
-    // either way), and its corners within their radius of the corner.
-    const auto r = drawing.plate;
-    const float inset = 0.016f * std::min (r.getWidth(), r.getHeight());
-    const float corner
-        = std::max (3.0f, 0.12f * std::min (r.getWidth() - 2.0f * inset, r.getHeight() - 2.0f * inset));
     auto& rim = *scratch;
     rim.build (bounds, drawing.outline, juce::AffineTransform::translation (0.0f, 4.0f).followedBy (toPixels),
                quietRows);
-    for (const auto& inside : { r.reduced (inset + corner + 1.0f, 2.0f * inset + 1.0f),
-                                r.reduced (2.0f * inset + 1.0f, inset + corner + 1.0f) })
-    {
-        const auto p = inside.transformedBy (toPixels);
-        const int left = static_cast<int> (std::ceil (p.getX())) + 1;
-        const int top = static_cast<int> (std::ceil (p.getY())) + 1;
-        const int right = static_cast<int> (std::floor (p.getRight())) - 1;
-        const int bottom = static_cast<int> (std::floor (p.getBottom())) - 1;
-        if (right > left && bottom > top)
-            rim.excludeRectangle ({ left, top, right - left, bottom - top });
-    }
+    for (const auto& area : underFace)
+        if (!area.isEmpty())
+            rim.excludeRectangle (area);
     fillLinear<juce::PixelARGB> (pixels, drawing.rimFill, toPixels,
                                  [&] (auto& filler) { rim.iterate (filler); });
 
@@ -373,10 +440,22 @@ void PlateMetal::drawBrushedLines (const Drawing& drawing)
     // In 1/256 pixel from here on: a line under a pixel wide covers one or two pixels of a row, and its
     // coverage is the part of each it spans.
     const juce::Image::BitmapData pixels (under, juce::Image::BitmapData::readWrite);
-    const auto colour = drawing.brushColour.getPixelARGB();
     const int halfWidth = juce::roundToInt (0.225f * scale * 256.0f);
     const int rightLimit = 256 * width;
     const auto lineCount = lineBases.size();
+    lineCentres.resize (lineCount);
+
+    // The lines' colour at each level of coverage, weakened once as the renderer weakens it per pixel.
+    std::array<juce::PixelARGB, 256> weakened;
+    const auto colour = drawing.brushColour.getPixelARGB();
+    for (juce::uint32 level = 0; level < 256; ++level)
+    {
+        const auto even = ((colour.getEvenBytes() * level) >> 8) & 0x00ff00ffu;
+        const auto odd = ((colour.getOddBytes() * level) >> 8) & 0x00ff00ffu;
+        weakened[level]
+            = juce::PixelARGB (static_cast<juce::uint8> (odd >> 16), static_cast<juce::uint8> (even >> 16),
+                               static_cast<juce::uint8> (odd), static_cast<juce::uint8> (even));
+    }
 
     for (int y = 0; y < height; ++y)
     {
@@ -385,6 +464,9 @@ void PlateMetal::drawBrushedLines (const Drawing& drawing)
             continue;
 
         const float bendHere = rowBends[static_cast<size_t> (y)];
+        for (size_t i = 0; i < lineCount; ++i)
+            lineCentres[i] = static_cast<int> ((lineBases[i] + lineBends[i] * bendHere) * 256.0f);
+
         // Coverage 0..256 of a pixel's width, scaled to a level 0..255 for the row's share.
         const int rowLevel = juce::roundToInt (share * 255.0f);
         auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
@@ -395,12 +477,12 @@ void PlateMetal::drawBrushedLines (const Drawing& drawing)
             const int level = (span * rowLevel + 128) >> 8;
             const int clipped = (level * (coverLine[px] + 1)) >> 8;
             if (clipped > 0)
-                line[px].blend (colour, static_cast<juce::uint32> (clipped));
+                line[px].blend (weakened[static_cast<size_t> (clipped)]);
         };
 
         for (size_t i = 0; i < lineCount; ++i)
         {
-            const int centre = static_cast<int> ((lineBases[i] + lineBends[i] * bendHere) * 256.0f);
+            const int centre = lineCentres[i];
             const int left = std::max (centre - halfWidth, 0);
             const int right = std::min (centre + halfWidth, rightLimit);
             if (right <= left)
