@@ -146,9 +146,6 @@ public:
         }
     }
 
-    bool isEmpty() const noexcept { return bands.empty(); }
-    void clear() { bands.clear(); }
-
 private:
     std::vector<juce::EdgeTable> bands;
 };
@@ -283,13 +280,6 @@ PlateMetal::PlateMetal()
 
 PlateMetal::~PlateMetal() = default;
 
-void PlateMetal::clear()
-{
-    under = {};
-    rimLine->clear();
-    width = height = 0;
-}
-
 void PlateMetal::build (const Drawing& drawing, juce::Rectangle<float> area, float newScale)
 {
     origin = area.getPosition();
@@ -311,14 +301,13 @@ void PlateMetal::build (const Drawing& drawing, juce::Rectangle<float> area, flo
     fillUnder (drawing);
     drawBrushedLines (drawing);
 
-    const auto toPixels = juce::AffineTransform::translation (-origin.x, -origin.y).scaled (scale);
-    rimLine->build ({ width, height }, drawing.rimLineStroke, toPixels, quietRows);
+    rimLine->build ({ width, height }, drawing.rimLineStroke, toPixels(), quietRows);
 }
 
 void PlateMetal::fillUnder (const Drawing& drawing)
 {
     const juce::Image::BitmapData pixels (under, juce::Image::BitmapData::readWrite);
-    const auto toPixels = juce::AffineTransform::translation (-origin.x, -origin.y).scaled (scale);
+    const auto metalPixels = toPixels();
     const juce::Rectangle<int> bounds (width, height);
 
     // The face is opaque: where it surely covers every pixel, nothing under it is drawn. The outline lies
@@ -334,7 +323,7 @@ void PlateMetal::fillUnder (const Drawing& drawing)
         for (const auto& inside : { r.reduced (inset + corner + 1.0f, 2.0f * inset + 1.0f),
                                     r.reduced (2.0f * inset + 1.0f, inset + corner + 1.0f) })
         {
-            const auto p = inside.transformedBy (toPixels);
+            const auto p = inside.transformedBy (metalPixels);
             const int left = std::max (0, static_cast<int> (std::ceil (p.getX())) + 1);
             const int top = std::max (0, static_cast<int> (std::ceil (p.getY())) + 1);
             const int right = std::min (width, static_cast<int> (std::floor (p.getRight())) - 1);
@@ -370,24 +359,24 @@ void PlateMetal::fillUnder (const Drawing& drawing)
         for (auto t = drawing.shadowStrokes.size(); t > 0; --t)
         {
             lines->setSize (width, height);
-            lines->addPath (drawing.shadowStrokes[t - 1], toPixels);
+            lines->addPath (drawing.shadowStrokes[t - 1], metalPixels);
             lines->paint (paint);
         }
     }
 
     auto& rim = *scratch;
-    rim.build (bounds, drawing.outline, juce::AffineTransform::translation (0.0f, 4.0f).followedBy (toPixels),
-               quietRows);
+    rim.build (bounds, drawing.outline,
+               juce::AffineTransform::translation (0.0f, 4.0f).followedBy (metalPixels), quietRows);
     for (const auto& area : underFace)
         if (!area.isEmpty())
             rim.excludeRectangle (area);
-    fillLinear<juce::PixelARGB> (pixels, drawing.rimFill, toPixels,
+    fillLinear<juce::PixelARGB> (pixels, drawing.rimFill, metalPixels,
                                  [&] (auto& filler) { rim.iterate (filler); });
 
     lines->setSize (width, height);
-    lines->addPath (drawing.outline, toPixels);
-    LinearColours face (drawing.plateFill, toPixels);
-    LinearColours highlight (drawing.highlightFill, toPixels);
+    lines->addPath (drawing.outline, metalPixels);
+    LinearColours face (drawing.plateFill, metalPixels);
+    LinearColours highlight (drawing.highlightFill, metalPixels);
     FaceFill fill { pixels, cover.data(), width, face, highlight };
     EdgeTableFillerPaint<FaceFill> paint { fill };
     lines->paint (paint);
@@ -522,8 +511,7 @@ void PlateMetal::compose (juce::Image& target, juce::Point<float> targetOrigin,
     // The target's pixel (x, y) is the metal's (x + dx, y + dy).
     const int dx = juce::roundToInt ((targetOrigin.x - origin.x) * scale);
     const int dy = juce::roundToInt ((targetOrigin.y - origin.y) * scale);
-    const auto toPixels = juce::AffineTransform::translation (-origin.x, -origin.y).scaled (scale);
-    LinearColours band (sheen, toPixels);
+    LinearColours band (sheen, toPixels());
 
     const juce::Image::BitmapData base (under, juce::Image::BitmapData::readOnly);
     std::optional<juce::Image::BitmapData> grain;

@@ -52,12 +52,14 @@ public:
     void compose (juce::Image& target, juce::Point<float> targetOrigin, const juce::ColourGradient& sheen,
                   const juce::Image& texture);
 
-    /** Forgets everything built: nothing is drawn until the next build. */
-    void clear();
-
 private:
     void fillUnder (const Drawing& drawing);
     void drawBrushedLines (const Drawing& drawing);
+    /** The view's units to the built pixels. */
+    juce::AffineTransform toPixels() const noexcept
+    {
+        return juce::AffineTransform::translation (-origin.x, -origin.y).scaled (scale);
+    }
 
     juce::Image under;               // premultiplied ARGB, opaque everywhere
     std::vector<std::uint8_t> cover; // the outline's coverage of each pixel, 0..255

@@ -738,32 +738,22 @@ void PlateView::renderLayers (juce::Rectangle<float> r, float scale, juce::Colou
     layerArea = { std::floor (area.getX() * scale) / scale, std::floor (area.getY() * scale) / scale,
                   area.getWidth() + 1.0f / scale, area.getHeight() + 1.0f / scale };
 
-    // A host moving the stiffness makes new layers thirty times a second: they are drawn again in place.
-    const int width = std::max (1, static_cast<int> (std::ceil (layerArea.getWidth() * scale)));
-    const int height = std::max (1, static_cast<int> (std::ceil (layerArea.getHeight() * scale)));
-    const auto toLayerPixels
-        = juce::AffineTransform::translation (-layerArea.getX(), -layerArea.getY()).scaled (scale);
-    const auto layer = [&] (juce::Image& image, auto&& draw)
-    {
-        prepareToDrawAgain (image, juce::Image::ARGB, width, height, true);
-        juce::Graphics g (image);
-        g.addTransform (toLayerPixels);
-        draw (g);
-    };
-
-    // The texture stretched onto the plate at this scale, kept until the plate's size, metal or band changes:
-    // the stiffness changes only the outline it is cut to.
+    // The texture stretched onto the plate at this scale, on the metal's pixel grid, kept until the plate's
+    // size, metal or band changes: the stiffness changes only the outline it is cut to. A host moving the
+    // size stretches it thirty times a second, so it is drawn again in place.
     if (scaledTextureRender != textureRenders || scaledTextureScale != scale || scaledTextureBounds != r)
     {
         scaledTextureRender = textureRenders;
         scaledTextureScale = scale;
         scaledTextureBounds = r;
-        layer (scaledTexture,
-               [&] (juce::Graphics& g)
-               {
-                   g.setOpacity (1.0f);
-                   g.drawImage (texture, r, juce::RectanglePlacement::stretchToFit);
-               });
+        prepareToDrawAgain (scaledTexture, juce::Image::ARGB,
+                            std::max (1, static_cast<int> (std::ceil (layerArea.getWidth() * scale))),
+                            std::max (1, static_cast<int> (std::ceil (layerArea.getHeight() * scale))), true);
+        juce::Graphics g (scaledTexture);
+        g.addTransform (
+            juce::AffineTransform::translation (-layerArea.getX(), -layerArea.getY()).scaled (scale));
+        g.setOpacity (1.0f);
+        g.drawImage (texture, r, juce::RectanglePlacement::stretchToFit);
     }
 
     const auto& finish = plateMaterial (material);
