@@ -451,11 +451,16 @@ private:
 
 } // namespace
 
+float plateCornerRadius (juce::Rectangle<float> area)
+{
+    return std::max (3.0f, 0.12f * std::min (area.getWidth(), area.getHeight()));
+}
+
 juce::Path buildPlateOutline (juce::Rectangle<float> area, float stiffness, float rippleDepth,
                               float segmentLength, int pointsPerSegment)
 {
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    const float r = std::max (3.0f, 0.12f * std::min (w, h));
+    const float r = plateCornerRadius (area);
     const float amplitude = (1.0f - std::clamp (stiffness, 0.0f, 1.0f)) * rippleDepth;
     const int horizontal = segmentCount (w, r, segmentLength);
     const int vertical = segmentCount (h, r, segmentLength);

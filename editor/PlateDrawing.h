@@ -11,6 +11,9 @@ namespace brevaro
 juce::Path buildPlateOutline (juce::Rectangle<float> area, float stiffness, float rippleDepth,
                               float segmentLength, int pointsPerSegment);
 
+/** The radius of the corners of the outline buildPlateOutline traces in `area`. */
+float plateCornerRadius (juce::Rectangle<float> area);
+
 /** The metal's spots and grain for a plate of `width` x `height` units, as a transparent image at twice that
     resolution, to be drawn stretched over the plate. The pattern depends only on the four arguments, so a
    band keeps its look; the material index is clamped to the metal table. A null image when either side is not

@@ -1,6 +1,7 @@
 #include "editor/PlateMetal.h"
 
 #include "editor/PaintCache.h"
+#include "editor/PlateDrawing.h"
 #include "editor/ScanlineCoverage.h"
 
 #include <algorithm>
@@ -292,7 +293,7 @@ void PlateMetal::build (const Drawing& drawing, juce::Rectangle<float> area, flo
     // Between the rows of the top and bottom edges (with the rim below them and the shadow's strokes around
     // them) only the sides cross a row.
     const auto r = drawing.plate;
-    const float edgeReach = 2.0f * 0.016f * std::min (r.getWidth(), r.getHeight()) + 12.0f;
+    const float edgeReach = 2.0f * drawing.inset + 12.0f;
     quietRows = { static_cast<int> (std::ceil ((r.getY() + edgeReach - origin.y) * scale)),
                   static_cast<int> (std::floor ((r.getBottom() - edgeReach - origin.y) * scale)) };
 
@@ -314,9 +315,8 @@ void PlateMetal::fillUnder (const Drawing& drawing)
     // within twice its inset of the plate's edge (the ripple swings either way), and its corners within
     // their radius of the corner; two rectangles a pixel inside those reach lie wholly under the face.
     const auto r = drawing.plate;
-    const float inset = 0.016f * std::min (r.getWidth(), r.getHeight());
-    const float corner
-        = std::max (3.0f, 0.12f * std::min (r.getWidth() - 2.0f * inset, r.getHeight() - 2.0f * inset));
+    const float inset = drawing.inset;
+    const float corner = plateCornerRadius (r.reduced (inset));
     std::array<juce::Rectangle<int>, 2> underFace;
     {
         size_t i = 0;

@@ -29,6 +29,8 @@ public:
     struct Drawing
     {
         juce::Rectangle<float> plate;
+        /** How far inside the plate's edge the outline is traced; its ripple swings as far either way. */
+        float inset;
         const juce::Path& outline;
         /** The drop shadow's strokes, narrowest first; each is filled with `shadowColour`. */
         const std::array<juce::Path, 6>& shadowStrokes;

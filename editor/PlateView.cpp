@@ -54,13 +54,19 @@ void strokeBox (juce::Graphics& g, juce::Rectangle<float> box, float thickness)
     g.strokePath (path, juce::PathStrokeType (thickness));
 }
 
+/** How far inside the plate's edge its outline is traced; the outline's ripple swings as far either way. */
+float outlineInset (juce::Rectangle<float> plate)
+{
+    return 0.016f * std::min (plate.getWidth(), plate.getHeight());
+}
+
 /** Fills a path that runs along the plate's outline band of rows by band: the rows of the top edge, those
     between and those of the bottom edge. A rippled edge crosses the rows it runs along hundreds of times, and
     the renderer's table for one fill is as wide in every row as in its busiest, grown and copied whole
     each time a row fills up: megabytes at zoom 2. Clipped to a band, a fill's table holds only its rows. */
 void fillAlongOutline (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> plate, float reach)
 {
-    const float edge = 2.0f * 0.016f * std::min (plate.getWidth(), plate.getHeight()) + reach + 2.0f;
+    const float edge = 2.0f * outlineInset (plate) + reach + 2.0f;
     const int top = static_cast<int> (std::ceil (plate.getY() + edge));
     const int bottom = static_cast<int> (std::floor (plate.getBottom() - edge));
     const auto clip = g.getClipBounds();
@@ -664,7 +670,7 @@ void PlateView::repaintGlow()
     if (r.isEmpty())
         return;
     const float margin = 3.0f;
-    const float strip = 2.0f * 0.016f * std::min (r.getWidth(), r.getHeight()) + 2.0f * margin;
+    const float strip = 2.0f * outlineInset (r) + 2.0f * margin;
     const auto outer = r.expanded (margin);
     for (const auto& area : { outer.withHeight (strip), outer.withTop (outer.getBottom() - strip),
                               outer.withWidth (strip), outer.withLeft (outer.getRight() - strip) })
@@ -696,7 +702,7 @@ void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
         ++textureRenders;
     }
 
-    const float inset = 0.016f * std::min (r.getWidth(), r.getHeight());
+    const float inset = outlineInset (r);
     outline = buildPlateOutline ({ r.getX() + inset, r.getY() + inset,
                                    std::max (r.getWidth() - 2.0f * inset, 0.0f),
                                    std::max (r.getHeight() - 2.0f * inset, 0.0f) },
@@ -757,8 +763,8 @@ void PlateView::renderLayers (juce::Rectangle<float> r, float scale, juce::Colou
     }
 
     const auto& finish = plateMaterial (material);
-    metal.build ({ r, outline, shadowStrokes, rimLineStroke, rimFill, plateFill, highlightFill, surface,
-                   juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)),
+    metal.build ({ r, outlineInset (r), outline, shadowStrokes, rimLineStroke, rimFill, plateFill,
+                   highlightFill, surface, juce::Colours::black.withAlpha (static_cast<juce::uint8> (5)),
                    white.withAlpha (0.025f + 0.025f * finish.sheen),
                    2.5f * (1.0f - std::clamp (stiffness, 0.0f, 1.0f)) },
                  layerArea, scale);

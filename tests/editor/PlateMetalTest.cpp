@@ -35,7 +35,7 @@ protected:
                      juce::RectanglePlacement::stretchToFit);
 
         metal.build (
-            { plate, outline, shadowStrokes, rimLineStroke,
+            { plate, 2.0f, outline, shadowStrokes, rimLineStroke,
               rimGradient (2, plate.getTopLeft(), plate.getBottomLeft()),
               plateFillGradient (2, 0.3f, plate.getTopLeft(), plate.getBottomLeft()),
               juce::ColourGradient (juce::Colours::white.withAlpha (0.1f), plate.getTopLeft(),
