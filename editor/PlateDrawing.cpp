@@ -1,5 +1,6 @@
 #include "editor/PlateDrawing.h"
 
+#include "editor/PremultipliedOver.h"
 #include "editor/ScanlineCoverage.h"
 
 #include "engine/PlateMaterial.h"
@@ -296,29 +297,15 @@ private:
             int i = x;
             const int end = x + width;
 #if defined(__SSE2__)
-            // Four pixels at a time in 16-bit lanes: a channel times 256 minus an alpha fits in them.
+            // Four pixels at a time.
             const auto* table = canvas.lookup.data();
-            const auto zero = _mm_setzero_si128();
-            const auto full = _mm_set1_epi16 (0x100);
-            const auto blendHalf = [&] (__m128i source, __m128i destination)
-            {
-                const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (source, 0xff), 0xff);
-                const auto kept
-                    = _mm_srli_epi16 (_mm_mullo_epi16 (destination, _mm_sub_epi16 (full, alpha)), 8);
-                return _mm_add_epi16 (source, kept);
-            };
-
             for (; i + 4 <= end; i += 4)
             {
                 const auto source = _mm_set_epi32 (
                     static_cast<int> (table[index[i + 3]]), static_cast<int> (table[index[i + 2]]),
                     static_cast<int> (table[index[i + 1]]), static_cast<int> (table[index[i]]));
-                const auto destination = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (line + i));
-                const auto low
-                    = blendHalf (_mm_unpacklo_epi8 (source, zero), _mm_unpacklo_epi8 (destination, zero));
-                const auto high
-                    = blendHalf (_mm_unpackhi_epi8 (source, zero), _mm_unpackhi_epi8 (destination, zero));
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (line + i), _mm_packus_epi16 (low, high));
+                auto* four = reinterpret_cast<__m128i*> (line + i);
+                _mm_storeu_si128 (four, overFour (_mm_loadu_si128 (four), source));
             }
 #endif
             for (; i < end; ++i)
