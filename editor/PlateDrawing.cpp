@@ -1,7 +1,6 @@
 #include "editor/PlateDrawing.h"
 
 #include "editor/PremultipliedOver.h"
-#include "editor/ScanlineCoverage.h"
 
 #include "engine/PlateMaterial.h"
 
@@ -128,14 +127,6 @@ inline std::uint32_t overPartly (std::uint32_t destination, std::uint32_t source
     return over (destination, rb | (ag << 8));
 }
 
-/** A colour weakened for a run of pixels that a shape covers by `coverage` / 255. */
-inline std::uint32_t weakened (std::uint32_t source, std::uint32_t coverage) noexcept
-{
-    const auto factor = coverage + 1u;
-    return ((factor * ((source >> 8) & evenBytes)) & 0xff00ff00u)
-        | (((factor * (source & evenBytes)) >> 8) & evenBytes);
-}
-
 /** The colour `amount` / 256 of the way from `from` to `to`. */
 inline std::uint32_t between (std::uint32_t from, std::uint32_t to, std::uint32_t amount) noexcept
 {
@@ -151,21 +142,28 @@ inline std::uint32_t premultiplied (juce::Colour colour) noexcept
     return colour.getPixelARGB().getNativeARGB();
 }
 
-/** Paints ellipses into a premultiplied ARGB image drawn at twice the plate's scale, with the area coverage
-    the framework's edge tables give at their 1/256-pixel resolution: outlines are the same four cubic arcs,
-    flattened the same way, and each pixel's coverage is gathered along the same scanline steps. Only the
-    rows a shape touches are visited, and the working buffers are kept from shape to shape. */
+/** Paints the texture's shapes, given in plate units, into a premultiplied ARGB image where a unit is
+    `scale` pixels and the plate's corner lies at `origin` (in pixels). A spot's colour fades to nothing at its
+    rim, so it is painted on the pixels whose centres it holds, each with the colour the framework's radial
+    gradient gives that centre. A grain dot is under a unit across: each pixel takes the part of it that the
+    dot covers, measured along eight lines a pixel. */
 class TextureCanvas
 {
 public:
-    explicit TextureCanvas (const juce::Image::BitmapData& target)
+    TextureCanvas (const juce::Image::BitmapData& target, juce::Point<float> origin, float scale)
         : pixels (target)
+        , scaleX (scale)
+        , originX (origin.x)
+        , originY (origin.y)
+        , unitsPerPixel (1.0 / static_cast<double> (scale))
+        , columnCentre (static_cast<double> ((0.5f - origin.x) / scale))
+        , rowCentre ((0.5f - origin.y) / scale)
         , columnSquares (static_cast<size_t> (target.width), 0.0)
         , columnSquaresSingle (static_cast<size_t> (target.width), 0.0f)
         , rowIndices (static_cast<size_t> (target.width), 0)
+        , dotColumns (static_cast<size_t> (target.width) + 1, 0.0f)
     {
         lookup.reserve (maxLookupEntries);
-        coverage.setSize (target.width, target.height);
     }
 
     /** The circle of `radius` around (cx, cy), plate units, filled with a radial gradient: `centre` at the
@@ -176,7 +174,7 @@ public:
         // The gradient is looked up in a table of about three entries per pixel of its radius, as the
         // renderer's is, and its distances are measured from the pixels' centres.
         const float rimX = cx + radius;
-        const float from = 2.0f * cx - 0.5f, to = 2.0f * rimX - 0.5f;
+        const float from = toPixelX (cx) - 0.5f, to = toPixelX (rimX) - 0.5f;
         const int entries = std::clamp (3 * static_cast<int> (std::abs (from - to)), 1, maxLookupEntries);
         buildLookup (entries, premultiplied (centre), premultiplied (middle), premultiplied (rim));
 
@@ -186,33 +184,95 @@ public:
         spot.maxDistance = static_cast<double> (span * span);
         spot.scale = static_cast<double> (spot.last) / std::sqrt (spot.maxDistance);
 
-        traceEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
-        if (coverage.isEmpty())
+        // The pixels whose centres lie in the circle's bounds.
+        const int firstColumn = std::max (0, static_cast<int> (std::ceil (toPixelX (cx - radius) - 0.5f)));
+        const int lastColumn
+            = std::min (pixels.width - 1, static_cast<int> (std::floor (toPixelX (rimX) - 0.5f)));
+        const int firstRow = std::max (0, static_cast<int> (std::ceil (toPixelY (cy - radius) - 0.5f)));
+        const int lastRow
+            = std::min (pixels.height - 1, static_cast<int> (std::floor (toPixelY (cy + radius) - 0.5f)));
+        if (firstColumn > lastColumn || firstRow > lastRow)
             return;
 
         // Squared horizontal distances of the pixel centres from the middle, the same in every row.
-        const auto [firstColumn, lastColumn] = coverage.columnRange();
-        const double offset = static_cast<double> (0.25f) - static_cast<double> (cx);
-        for (int px = firstColumn >> 8; px <= lastColumn >> 8; ++px)
+        const double offset = columnCentre - static_cast<double> (cx);
+        for (int px = firstColumn; px <= lastColumn; ++px)
         {
-            const double dx = 0.5 * static_cast<double> (px) + offset;
+            const double dx = unitsPerPixel * static_cast<double> (px) + offset;
             columnSquares[static_cast<size_t> (px)] = dx * dx;
             columnSquaresSingle[static_cast<size_t> (px)] = static_cast<float> (dx * dx);
         }
-        paintCoverage (spot);
+
+        for (int y = firstRow; y <= lastRow; ++y)
+        {
+            const float dy = rowUnits (y) - cy;
+            const float reach = radius * radius - dy * dy;
+            if (!(reach > 0.0f))
+                continue;
+            const float half = std::sqrt (reach);
+            const int left
+                = std::max (firstColumn, static_cast<int> (std::ceil (toPixelX (cx - half) - 0.5f)));
+            const int right
+                = std::min (lastColumn, static_cast<int> (std::floor (toPixelX (cx + half) - 0.5f)));
+            if (left > right)
+                continue;
+            spot.setRow (y, left, right);
+            spot.run (left, right - left + 1);
+        }
     }
 
     /** The ellipse whose bounds are (x, y, w, h), plate units, filled with `colour`. */
     void fillDot (float x, float y, float w, float h, juce::Colour colour)
     {
-        dot.colour = premultiplied (colour);
-        traceEllipse (x, y, w, h);
-        paintCoverage (dot);
+        const float left = toPixelX (x), right = toPixelX (x + w);
+        const float top = toPixelY (y), bottom = toPixelY (y + h);
+        const float a = 0.5f * (right - left), b = 0.5f * (bottom - top);
+        if (!(a > 0.0f && b > 0.0f))
+            return;
+        const float cx = left + a, cy = top + b;
+        const int firstColumn = std::max (0, static_cast<int> (std::floor (left)));
+        const int lastColumn = std::min (pixels.width - 1, static_cast<int> (std::ceil (right)) - 1);
+        const int firstRow = std::max (0, static_cast<int> (std::floor (top)));
+        const int lastRow = std::min (pixels.height - 1, static_cast<int> (std::ceil (bottom)) - 1);
+        if (firstColumn > lastColumn || firstRow > lastRow)
+            return;
+
+        const auto source = premultiplied (colour);
+        constexpr int linesPerPixel = 8;
+        auto* covered = dotColumns.data() + firstColumn;
+        const int columns = lastColumn - firstColumn + 1;
+
+        for (int py = firstRow; py <= lastRow; ++py)
+        {
+            std::fill (covered, covered + columns, 0.0f);
+            for (int j = 0; j < linesPerPixel; ++j)
+            {
+                const float t = (static_cast<float> (py) + (static_cast<float> (j) + 0.5f) / linesPerPixel - cy) / b;
+                if (!(t * t < 1.0f))
+                    continue;
+                const float half = a * std::sqrt (1.0f - t * t);
+                const float from = std::max (cx - half, static_cast<float> (firstColumn));
+                const float to = std::min (cx + half, static_cast<float> (lastColumn + 1));
+                for (int px = static_cast<int> (from); px < to; ++px)
+                    covered[px - firstColumn] += std::min (to, static_cast<float> (px + 1))
+                                                 - std::max (from, static_cast<float> (px));
+            }
+
+            auto* line = reinterpret_cast<std::uint32_t*> (pixels.getLinePointer (py));
+            for (int i = 0; i < columns; ++i)
+            {
+                const int coverage = juce::roundToInt (covered[i] * (255.0f / linesPerPixel));
+                auto& pixel = line[firstColumn + i];
+                if (coverage >= 255)
+                    pixel = over (pixel, source);
+                else if (coverage > 0)
+                    pixel = overPartly (pixel, source, static_cast<std::uint32_t> (coverage));
+            }
+        }
     }
 
 private:
     static constexpr int maxLookupEntries = 512;
-    static constexpr float flatness = 0.6f;
 
     struct SpotPaint
     {
@@ -227,8 +287,7 @@ private:
         void setRow (int y, int first, int lastPixel) noexcept
         {
             line = reinterpret_cast<std::uint32_t*> (canvas.pixels.getLinePointer (y));
-            const double dy
-                = static_cast<double> (0.5f * static_cast<float> (y) + 0.25f) - static_cast<double> (centreY);
+            const double dy = static_cast<double> (canvas.rowUnits (y)) - static_cast<double> (centreY);
             rowSquare = dy * dy;
 
             auto* positions = canvas.rowIndices.data();
@@ -271,34 +330,13 @@ private:
             return std::min (last, juce::roundToInt (std::sqrt (distance) * scale));
         }
 
-        std::uint32_t colourAt (int px) const noexcept
+        void run (int x, int width) noexcept
         {
-            return canvas.lookup[static_cast<size_t> (index[px])];
-        }
-
-        void pixel (int x, int coverage) noexcept
-        {
-            line[x] = overPartly (line[x], colourAt (x), static_cast<std::uint32_t> (coverage));
-        }
-
-        void pixelFull (int x) noexcept
-        {
-            line[x] = over (line[x], colourAt (x));
-        }
-
-        void run (int x, int width, int coverage) noexcept
-        {
-            if (coverage < 0xff)
-            {
-                for (int i = x; i < x + width; ++i)
-                    line[i] = overPartly (line[i], colourAt (i), static_cast<std::uint32_t> (coverage));
-                return;
-            }
             int i = x;
             const int end = x + width;
+            const auto* table = canvas.lookup.data();
 #if defined(__SSE2__)
             // Four pixels at a time.
-            const auto* table = canvas.lookup.data();
             for (; i + 4 <= end; i += 4)
             {
                 const auto source = _mm_set_epi32 (
@@ -309,36 +347,7 @@ private:
             }
 #endif
             for (; i < end; ++i)
-                line[i] = over (line[i], colourAt (i));
-        }
-    };
-
-    struct DotPaint
-    {
-        TextureCanvas& canvas;
-        std::uint32_t colour = 0;
-        std::uint32_t* line = nullptr;
-
-        void setRow (int y, int, int) noexcept
-        {
-            line = reinterpret_cast<std::uint32_t*> (canvas.pixels.getLinePointer (y));
-        }
-
-        void pixel (int x, int coverage) noexcept
-        {
-            line[x] = overPartly (line[x], colour, static_cast<std::uint32_t> (coverage));
-        }
-
-        void pixelFull (int x) noexcept { line[x] = over (line[x], colour); }
-
-        void run (int x, int width, int coverage) noexcept
-        {
-            const auto weak = weakened (colour, static_cast<std::uint32_t> (coverage));
-            if ((weak >> 24) >= 0xffu)
-                std::fill (line + x, line + x + width, weak);
-            else
-                for (int i = x; i < x + width; ++i)
-                    line[i] = over (line[i], weak);
+                line[i] = over (line[i], table[index[i]]);
         }
     };
 
@@ -356,84 +365,25 @@ private:
         lookup.resize (static_cast<size_t> (entries), from);
     }
 
-    /** The outline of the ellipse in (x, y, w, h), plate units, as four cubic arcs flattened into lines in
-        image pixels. */
-    void traceEllipse (float x, float y, float w, float h)
+    float toPixelX (float x) const noexcept { return scaleX * x + originX; }
+    float toPixelY (float y) const noexcept { return scaleX * y + originY; }
+
+    /** Where the centre of pixel row `y` lies, in plate units. */
+    float rowUnits (int y) const noexcept
     {
-        coverage.clear();
-        const float hw = w * 0.5f, hw55 = hw * 0.55f;
-        const float hh = h * 0.5f, hh55 = hh * 0.55f;
-        const float cx = x + hw, cy = y + hh;
-
-        penX = 2.0f * cx;
-        penY = 2.0f * (cy - hh);
-        const float startX = penX, startY = penY;
-        cubicTo (cx + hw55, cy - hh, cx + hw, cy - hh55, cx + hw, cy);
-        cubicTo (cx + hw, cy + hh55, cx + hw55, cy + hh, cx, cy + hh);
-        cubicTo (cx - hw55, cy + hh, cx - hw, cy + hh55, cx - hw, cy);
-        cubicTo (cx - hw, cy - hh55, cx - hw55, cy - hh, cx, cy - hh);
-        if (penX != startX || penY != startY)
-            lineTo (startX, startY);
-    }
-
-    void cubicTo (float x2, float y2, float x3, float y3, float x4, float y4)
-    {
-        flatten (2.0f * x2, 2.0f * y2, 2.0f * x3, 2.0f * y3, 2.0f * x4, 2.0f * y4);
-    }
-
-    /** Splits a cubic arc from the pen until its control points lie within the flatness of it. */
-    void flatten (float x2, float y2, float x3, float y3, float x4, float y4)
-    {
-        const float x1 = penX, y1 = penY;
-        const float m1x = (x1 + x2) * 0.5f, m1y = (y1 + y2) * 0.5f;
-        const float m2x = (x3 + x2) * 0.5f, m2y = (y3 + y2) * 0.5f;
-        const float m3x = (x3 + x4) * 0.5f, m3y = (y3 + y4) * 0.5f;
-        const float m4x = (m1x + m2x) * 0.5f, m4y = (m1y + m2y) * 0.5f;
-        const float m5x = (m3x + m2x) * 0.5f, m5y = (m3y + m2y) * 0.5f;
-
-        const float e1x = m4x - x2, e1y = m4y - y2;
-        const float e2x = m5x - x3, e2y = m5y - y3;
-        const float toleranceSquared = flatness * flatness;
-        const bool outside
-            = e1x * e1x + e1y * e1y > toleranceSquared || e2x * e2x + e2y * e2y > toleranceSquared;
-        // Float precision ends the splitting of huge or degenerate arcs.
-        const bool divisible = (m4x != m1x && m4x != m2x) || (m4y != m1y && m4y != m2y)
-            || (m5x != m3x && m5x != m2x) || (m5y != m3y && m5y != m2y);
-
-        if (outside && divisible)
-        {
-            flatten (m1x, m1y, m4x, m4y, (m4x + m5x) * 0.5f, (m4y + m5y) * 0.5f);
-            flatten (m5x, m5y, m3x, m3y, x4, y4);
-            return;
-        }
-
-        lineTo (m4x, m4y);
-        lineTo (m5x, m5y);
-        lineTo (x4, y4);
-    }
-
-    /** Adds a line from the pen to (x2, y2), image pixels. */
-    void lineTo (float x2, float y2)
-    {
-        coverage.addLine (penX, penY, x2, y2);
-        penX = x2;
-        penY = y2;
-    }
-
-    template <typename Paint> void paintCoverage (Paint& paint)
-    {
-        coverage.paint (paint);
+        return static_cast<float> (unitsPerPixel) * static_cast<float> (y) + rowCentre;
     }
 
     const juce::Image::BitmapData& pixels;
-    float penX = 0.0f, penY = 0.0f;
-    ScanlineCoverage coverage;
+    const float scaleX, originX, originY;
+    const double unitsPerPixel, columnCentre;
+    const float rowCentre;
     std::vector<std::uint32_t> lookup;
     std::vector<double> columnSquares;
     std::vector<float> columnSquaresSingle;
     std::vector<int> rowIndices;
+    std::vector<float> dotColumns;
     SpotPaint spot { *this };
-    DotPaint dot { *this };
 };
 
 } // namespace
@@ -480,6 +430,16 @@ juce::Image renderPlateTexture (float width, float height, int seed, int materia
     const int imageWidth = std::max (1, static_cast<int> (std::ceil (2.0f * width)));
     const int imageHeight = std::max (1, static_cast<int> (std::ceil (2.0f * height)));
     juce::Image image (juce::Image::ARGB, imageWidth, imageHeight, true);
+    paintPlateTexture (image, {}, 2.0f, width, height, seed, material);
+    return image;
+}
+
+void paintPlateTexture (juce::Image& target, juce::Point<float> origin, float scale, float width, float height,
+                        int seed, int material)
+{
+    if (!(width > 0.0f && height > 0.0f) || !std::isfinite (width) || !std::isfinite (height)
+        || !(scale > 0.0f) || !std::isfinite (scale) || !target.isValid() || target.getFormat() != juce::Image::ARGB)
+        return;
 
     const auto& metal = plateMaterial (material);
     const float grain = metal.grain;
@@ -487,8 +447,8 @@ juce::Image renderPlateTexture (float width, float height, int seed, int materia
     const float side = std::min (width, height);
     TextureRandom random (seed);
 
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-    TextureCanvas canvas (pixels);
+    const juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
+    TextureCanvas canvas (pixels, origin, scale);
 
     // Soft spots, strongest near the edges and in the lower part, where a real plate tarnishes.
     for (int spot = 0; spot < 100; ++spot)
@@ -519,8 +479,6 @@ juce::Image renderPlateTexture (float width, float height, int seed, int materia
         const float alpha = grain * (0.08f + 0.18f * random.next());
         canvas.fillDot (dx, dy, size, 0.65f * size, dotColour.withAlpha (alpha));
     }
-
-    return image;
 }
 
 juce::Colour plateBaseColour (int material)

@@ -692,16 +692,6 @@ void PlateView::rebuildFace (juce::Rectangle<float> r, juce::Colour background)
 
     const auto& finish = plateMaterial (material);
 
-    const juce::Point<float> size2d (r.getWidth(), r.getHeight());
-    if (size2d != textureSize || material != textureMaterial || band != textureBand)
-    {
-        textureSize = size2d;
-        textureMaterial = material;
-        textureBand = band;
-        texture = renderPlateTexture (r.getWidth(), r.getHeight(), band, material);
-        ++textureRenders;
-    }
-
     const float inset = outlineInset (r);
     outline = buildPlateOutline ({ r.getX() + inset, r.getY() + inset,
                                    std::max (r.getWidth() - 2.0f * inset, 0.0f),
@@ -744,22 +734,21 @@ void PlateView::renderLayers (juce::Rectangle<float> r, float scale, juce::Colou
     layerArea = { std::floor (area.getX() * scale) / scale, std::floor (area.getY() * scale) / scale,
                   area.getWidth() + 1.0f / scale, area.getHeight() + 1.0f / scale };
 
-    // The texture stretched onto the plate at this scale, on the metal's pixel grid, kept until the plate's
+    // The texture painted onto the plate at this scale, on the metal's pixel grid, kept until the plate's
     // size, metal or band changes: the stiffness changes only the outline it is cut to. A host moving the
-    // size stretches it thirty times a second, so it is drawn again in place.
-    if (scaledTextureRender != textureRenders || scaledTextureScale != scale || scaledTextureBounds != r)
+    // size paints it thirty times a second, so it is painted straight onto the grid, in place.
+    if (textureScale != scale || textureBounds != r || textureMaterial != material || textureBand != band)
     {
-        scaledTextureRender = textureRenders;
-        scaledTextureScale = scale;
-        scaledTextureBounds = r;
-        prepareToDrawAgain (scaledTexture, juce::Image::ARGB,
+        textureScale = scale;
+        textureBounds = r;
+        textureMaterial = material;
+        textureBand = band;
+        ++textureRenders;
+        prepareToDrawAgain (texture, juce::Image::ARGB,
                             std::max (1, static_cast<int> (std::ceil (layerArea.getWidth() * scale))),
                             std::max (1, static_cast<int> (std::ceil (layerArea.getHeight() * scale))), true);
-        juce::Graphics g (scaledTexture);
-        g.addTransform (
-            juce::AffineTransform::translation (-layerArea.getX(), -layerArea.getY()).scaled (scale));
-        g.setOpacity (1.0f);
-        g.drawImage (texture, r, juce::RectanglePlacement::stretchToFit);
+        paintPlateTexture (texture, (r.getPosition() - layerArea.getPosition()) * scale, scale, r.getWidth(),
+                           r.getHeight(), band, material);
     }
 
     const auto& finish = plateMaterial (material);
@@ -821,7 +810,7 @@ void PlateView::paint (juce::Graphics& g)
             const float halfWidth = sheenHalfWidth (r);
             sheenFill.point1 = { sheenAt - halfWidth, r.getY() };
             sheenFill.point2 = { sheenAt + halfWidth, r.getY() + 0.25f * r.getHeight() };
-            metal.compose (image, imageOrigin, sheenFill, scaledTexture);
+            metal.compose (image, imageOrigin, sheenFill, texture);
         });
 
     // The glow and the label over it are drawn on the kept plate rather than kept with it: a host automating

@@ -210,28 +210,26 @@ private:
     int ticksUntilShowingCheck = 0;
     bool windowShowing = false;
 
-    // The face drawing, keyed on exactly what it is drawn from. The texture depends on neither the theme nor
-    // the stiffness, so it has its own, narrower key: a stiffness automation must not re-render it.
+    // The face drawing, keyed on exactly what it is drawn from.
     juce::Rectangle<float> cachedBounds;
     juce::Colour cachedBackground;
     float cachedStiffness = -1.0f;
     int cachedMaterial = -1, cachedBand = -1;
-    juce::Point<float> textureSize;
-    int textureMaterial = -1, textureBand = -1;
-    juce::Image texture;
     juce::Path outline;
     std::array<juce::Path, 6> shadowStrokes;
     juce::Path rimLineStroke;
     juce::ColourGradient plateFill, rimFill, highlightFill, sheenFill;
     int faceBuilds = 0, textureRenders = 0;
 
-    // The metal as pixels at the scale it was last painted at, and the texture stretched onto the same grid.
+    // The metal as pixels at the scale it was last painted at, and the texture painted onto the same grid. The
+    // texture depends on neither the theme nor the stiffness, so it has its own, narrower key: a stiffness
+    // automation must not paint it again.
     PlateMetal metal;
     juce::Rectangle<float> layerArea;
-    juce::Image scaledTexture;
-    juce::Rectangle<float> scaledTextureBounds; // the layers' area follows from it and the scale
-    int scaledTextureRender = -1;
-    float scaledTextureScale = 0.0f;
+    juce::Image texture;
+    juce::Rectangle<float> textureBounds; // the layers' area follows from it and the scale
+    float textureScale = 0.0f;
+    int textureMaterial = -1, textureBand = -1;
     int layersFaceBuild = -1, layersBuilds = 0;
     float layersScale = 0.0f;
     juce::Colour layersSurface;

@@ -133,7 +133,9 @@ void writeComparison (const juce::Image& reference, const juce::Image& direct, i
 
 // The texture is drawn pixel by pixel instead of shape by shape through juce::Graphics; the picture must stay
 // the one the Graphics drawing gives, in every size the editor uses, for every band and metal, including
-// sizes where spots and grain hang over the image's edges or dwarf it.
+// sizes where spots and grain hang over the image's edges or dwarf it. A grain dot covers each pixel by the
+// part of the ellipse in it, where the renderer fills a polygon a little inside the ellipse, and a spot's
+// faint rim pixels are not weakened by their coverage: a few levels at most, far under what a dot adds.
 TEST (PlateTexture, DirectDrawingGivesThePictureOfTheGraphicsDrawing)
 {
     struct Size
@@ -146,7 +148,7 @@ TEST (PlateTexture, DirectDrawingGivesThePictureOfTheGraphicsDrawing)
         Size { 1.5f, 400.0f },   Size { 800.0f, 200.0f },
     };
     // No channel of any pixel may move by more than this many levels of 255.
-    constexpr int bound = 0;
+    constexpr int bound = 5;
 
     int worstOfAll = 0;
     for (const auto& size : sizes)

@@ -554,7 +554,8 @@ TEST_F (PlateViewTest, ZoomChangesRedrawTheFaceAtTheNewScaleWithoutRebuildingIt)
     const auto zoomed = render (2.0f);
     const auto back = render (1.0f);
     EXPECT_EQ (view.getFaceBuildCount(), 1);
-    EXPECT_EQ (view.getTextureRenderCount(), 1);
+    // The texture is painted on each scale's own pixel grid.
+    EXPECT_EQ (view.getTextureRenderCount(), 3);
     ASSERT_EQ (zoomed.getWidth(), 800);
 
     int differing = 0;
