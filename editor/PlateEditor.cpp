@@ -579,6 +579,19 @@ void PlateEditor::paint (juce::Graphics& g)
     for (const auto& bounds : panelBounds)
         key.insert (key.end(), { bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight() });
 
+    // The framework leaves the areas of opaque widgets out of what lies beneath them only where their parent
+    // is not scaled. The canvas is scaled at every zoom but 100 %, and the background would then be copied
+    // under each of the plate view's and the analyser's many repaints as well.
+    juce::Graphics::ScopedSaveState outsideOpaqueViews (g);
+    for (const auto* child : canvas.getChildren())
+        if (child->isVisible() && child->isOpaque() && !child->isTransformed())
+        {
+            const auto area = getLocalArea (child, child->getLocalBounds().toFloat());
+            g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
+                static_cast<int> (std::ceil (area.getX())), static_cast<int> (std::ceil (area.getY())),
+                static_cast<int> (std::floor (area.getRight())), static_cast<int> (std::floor (area.getBottom()))));
+        }
+
     backgroundCache.paint (g, getLocalBounds(), std::move (key), true,
                            [this] (juce::Graphics& cached) { drawBackground (cached); });
 }

@@ -272,6 +272,31 @@ TEST_F (PlateEditorTest, PaintsTheBackgroundHeaderAndPanelsInTheThemeAtEveryZoom
     }
 }
 
+// The plate view and the analyser paint every pixel of their own and repaint many times a second: at any zoom
+// the window must not paint its background beneath them first.
+TEST_F (PlateEditorTest, BackgroundIsNotPaintedBeneathTheOpaqueViewsAtAnyZoom)
+{
+    auto& e = openEditor();
+    const auto sentinel = juce::Colour (0xffff00ffu);
+    for (const double zoom : { 0.7, 1.0, 1.25, 2.0 })
+    {
+        SCOPED_TRACE (zoom);
+        e.setSize (juce::roundToInt (1000 * zoom), juce::roundToInt (782 * zoom));
+        juce::Image image (juce::Image::RGB, e.getWidth(), e.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (sentinel);
+            e.paint (g);
+        }
+        const auto view = e.getLocalArea (&access().plateView(), access().plateView().getLocalBounds());
+        for (const auto& [point, beneath] :
+             { std::pair { view.getCentre(), true }, std::pair { view.reduced (2).getTopLeft(), true },
+               std::pair { view.reduced (2).getBottomRight(), true },
+               std::pair { view.getTopLeft().translated (0, -4), false } })
+            EXPECT_EQ (image.getPixelAt (point.x, point.y) == sentinel, beneath) << point.toString();
+    }
+}
+
 TEST_F (PlateEditorTest, LinkBracketJoinsTheActivePlatesWhileLinkIsOnWhereItIsSeen)
 {
     auto& e = openEditor();
