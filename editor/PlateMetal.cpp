@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace brevaro
@@ -58,6 +60,14 @@ inline __m128i gatherFour (const LinearColours& colours, int x) noexcept
                           static_cast<int> (colours.at (x + 2).getNativeARGB()),
                           static_cast<int> (colours.at (x + 1).getNativeARGB()),
                           static_cast<int> (colours.at (x).getNativeARGB()));
+}
+
+/** Four bytes from `bytes`, the first in the lowest. */
+inline int readFour (const std::uint8_t* bytes) noexcept
+{
+    std::int32_t four = 0;
+    std::memcpy (&four, bytes, sizeof (four));
+    return four;
 }
 #endif
 
@@ -427,6 +437,12 @@ void PlateMetal::drawBrushedLines (const Drawing& drawing)
                                static_cast<juce::uint8> (odd), static_cast<juce::uint8> (even));
     }
 
+    // A row's lines are gathered as levels of coverage first and laid over the row in one pass: the lines
+    // stand apart, and where two reach into one pixel their levels add up.
+    lineLevels.assign (static_cast<size_t> (width) + 4, 0);
+    auto* levels = lineLevels.data();
+    const auto argb = colour.getNativeARGB();
+
     for (int y = 0; y < height; ++y)
     {
         const float share = rowShares[static_cast<size_t> (y)];
@@ -439,15 +455,13 @@ void PlateMetal::drawBrushedLines (const Drawing& drawing)
 
         // Coverage 0..256 of a pixel's width, scaled to a level 0..255 for the row's share.
         const int rowLevel = juce::roundToInt (share * 255.0f);
-        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
-        const auto* coverLine = cover.data() + static_cast<size_t> (y) * static_cast<size_t> (width);
-
-        const auto paint = [&] (int px, int span)
+        int first = width, last = -1;
+        const auto add = [&] (int px, int span)
         {
             const int level = (span * rowLevel + 128) >> 8;
-            const int clipped = (level * (coverLine[px] + 1)) >> 8;
-            if (clipped > 0)
-                line[px].blend (weakened[static_cast<size_t> (clipped)]);
+            levels[px] = static_cast<juce::uint8> (std::min (255, levels[px] + level));
+            first = std::min (first, px);
+            last = std::max (last, px);
         };
 
         for (size_t i = 0; i < lineCount; ++i)
@@ -459,17 +473,49 @@ void PlateMetal::drawBrushedLines (const Drawing& drawing)
                 continue;
 
             int px = left >> 8;
-            const int last = (right - 1) >> 8;
-            if (px == last)
+            const int lastPixel = (right - 1) >> 8;
+            if (px == lastPixel)
             {
-                paint (px, right - left);
+                add (px, right - left);
                 continue;
             }
-            paint (px, 256 - (left & 255));
-            for (++px; px < last; ++px)
-                paint (px, 256);
-            paint (last, right - (last << 8));
+            add (px, 256 - (left & 255));
+            for (++px; px < lastPixel; ++px)
+                add (px, 256);
+            add (lastPixel, right - (lastPixel << 8));
         }
+        if (last < first)
+            continue;
+
+        // Each level clipped by the outline's coverage of the pixel.
+        auto* line = reinterpret_cast<juce::uint32*> (pixels.getLinePointer (y));
+        const auto* coverLine = cover.data() + static_cast<size_t> (y) * static_cast<size_t> (width);
+        int px = first;
+#if defined(__SSE2__)
+        const auto zero = _mm_setzero_si128();
+        const auto one = _mm_set1_epi16 (1);
+        const auto channels = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (static_cast<int> (argb)), zero);
+        const auto twoPixels = _mm_unpacklo_epi64 (channels, channels);
+        for (; px + 4 <= last + 1; px += 4)
+        {
+            const auto level = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (readFour (levels + px)), zero);
+            const auto covered = _mm_add_epi16 (
+                _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (readFour (coverLine + px)), zero), one);
+            const auto clipped = _mm_srli_epi16 (_mm_mullo_epi16 (level, covered), 8);
+            const auto pairs = _mm_unpacklo_epi16 (clipped, clipped);
+            const auto low = _mm_srli_epi16 (_mm_mullo_epi16 (twoPixels, _mm_unpacklo_epi32 (pairs, pairs)), 8);
+            const auto high = _mm_srli_epi16 (_mm_mullo_epi16 (twoPixels, _mm_unpackhi_epi32 (pairs, pairs)), 8);
+            auto* four = reinterpret_cast<__m128i*> (line + px);
+            _mm_storeu_si128 (four, overFour (_mm_loadu_si128 (four), _mm_packus_epi16 (low, high)));
+        }
+#endif
+        for (; px <= last; ++px)
+        {
+            const int clipped = (levels[px] * (coverLine[px] + 1)) >> 8;
+            if (clipped > 0)
+                reinterpret_cast<juce::PixelARGB*> (line)[px].blend (weakened[static_cast<size_t> (clipped)]);
+        }
+        std::fill (levels + first, levels + last + 1, juce::uint8 { 0 });
     }
 }
 
