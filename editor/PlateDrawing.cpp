@@ -150,8 +150,10 @@ inline std::uint32_t premultiplied (juce::Colour colour) noexcept
 class TextureCanvas
 {
 public:
-    TextureCanvas (const juce::Image::BitmapData& target, juce::Point<float> origin, float scale)
+    TextureCanvas (const juce::Image::BitmapData& target, juce::Rectangle<int> area, juce::Point<float> origin,
+                   float scale)
         : pixels (target)
+        , bounds (area.getIntersection ({ target.width, target.height }))
         , scaleX (scale)
         , originX (origin.x)
         , originY (origin.y)
@@ -185,12 +187,12 @@ public:
         spot.scale = static_cast<double> (spot.last) / std::sqrt (spot.maxDistance);
 
         // The pixels whose centres lie in the circle's bounds.
-        const int firstColumn = std::max (0, static_cast<int> (std::ceil (toPixelX (cx - radius) - 0.5f)));
+        const int firstColumn = std::max (bounds.getX(), static_cast<int> (std::ceil (toPixelX (cx - radius) - 0.5f)));
         const int lastColumn
-            = std::min (pixels.width - 1, static_cast<int> (std::floor (toPixelX (rimX) - 0.5f)));
-        const int firstRow = std::max (0, static_cast<int> (std::ceil (toPixelY (cy - radius) - 0.5f)));
+            = std::min (bounds.getRight() - 1, static_cast<int> (std::floor (toPixelX (rimX) - 0.5f)));
+        const int firstRow = std::max (bounds.getY(), static_cast<int> (std::ceil (toPixelY (cy - radius) - 0.5f)));
         const int lastRow
-            = std::min (pixels.height - 1, static_cast<int> (std::floor (toPixelY (cy + radius) - 0.5f)));
+            = std::min (bounds.getBottom() - 1, static_cast<int> (std::floor (toPixelY (cy + radius) - 0.5f)));
         if (firstColumn > lastColumn || firstRow > lastRow)
             return;
 
@@ -230,10 +232,10 @@ public:
         if (!(a > 0.0f && b > 0.0f))
             return;
         const float cx = left + a, cy = top + b;
-        const int firstColumn = std::max (0, static_cast<int> (std::floor (left)));
-        const int lastColumn = std::min (pixels.width - 1, static_cast<int> (std::ceil (right)) - 1);
-        const int firstRow = std::max (0, static_cast<int> (std::floor (top)));
-        const int lastRow = std::min (pixels.height - 1, static_cast<int> (std::ceil (bottom)) - 1);
+        const int firstColumn = std::max (bounds.getX(), static_cast<int> (std::floor (left)));
+        const int lastColumn = std::min (bounds.getRight() - 1, static_cast<int> (std::ceil (right)) - 1);
+        const int firstRow = std::max (bounds.getY(), static_cast<int> (std::floor (top)));
+        const int lastRow = std::min (bounds.getBottom() - 1, static_cast<int> (std::ceil (bottom)) - 1);
         if (firstColumn > lastColumn || firstRow > lastRow)
             return;
 
@@ -375,6 +377,7 @@ private:
     }
 
     const juce::Image::BitmapData& pixels;
+    const juce::Rectangle<int> bounds; // the plate's pixels in the image
     const float scaleX, originX, originY;
     const double unitsPerPixel, columnCentre;
     const float rowCentre;
@@ -448,7 +451,8 @@ void paintPlateTexture (juce::Image& target, juce::Point<float> origin, float sc
     TextureRandom random (seed);
 
     const juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
-    TextureCanvas canvas (pixels, origin, scale);
+    const auto plate = juce::Rectangle<float> (origin.x, origin.y, scale * width, scale * height);
+    TextureCanvas canvas (pixels, plate.getSmallestIntegerContainer(), origin, scale);
 
     // Soft spots, strongest near the edges and in the lower part, where a real plate tarnishes.
     for (int spot = 0; spot < 100; ++spot)

@@ -22,7 +22,8 @@ juce::Image renderPlateTexture (float width, float height, int seed, int materia
 
 /** Paints the same texture straight onto `target` (ARGB) at `scale` pixels a unit, the plate's corner at
     `origin` in the target's pixels: the picture of renderPlateTexture's image stretched over the plate, without
-    the image in between and its resampling. Nothing is painted for a size or scale that is not positive. */
+    the image in between and its resampling. Only the pixels the plate reaches into are painted, and nothing
+    for a size or scale that is not positive. */
 void paintPlateTexture (juce::Image& target, juce::Point<float> origin, float scale, float width, float height,
                         int seed, int material);
 

@@ -367,14 +367,6 @@ void PlateThumbnail::updateCachedDrawing (juce::Rectangle<float> plate)
     // The band fades in from the card's own background rather than from a transparent white.
     sheenFill.setColour (0, background.brighter (0.45f).withAlpha (0.0f));
 
-    // The texture depends on neither the stiffness nor the theme: a stiffness automation must not render it.
-    if (plate.getWidth() != textureSize.x || plate.getHeight() != textureSize.y || metal != textureMaterial)
-    {
-        textureSize = { plate.getWidth(), plate.getHeight() };
-        textureMaterial = metal;
-        texture = renderPlateTexture (plate.getWidth(), plate.getHeight(), band, metal);
-    }
-
     const float inset = 0.02f * std::min (plate.getWidth(), plate.getHeight());
     const auto inner = plate.reduced (inset);
     outline = buildPlateOutline (inner, stiffness, inset, 24.0f, 8);
@@ -525,10 +517,16 @@ void PlateThumbnail::paintPlate (juce::Graphics& g, juce::Rectangle<float> plate
         g.setColour (white.withAlpha (0.025f + 0.025f * sheen));
         g.strokePath (rippleLines,
                       juce::PathStrokeType (0.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-        g.setOpacity (active ? 1.0f : 0.35f);
-
-        if (texture.isValid())
-            g.drawImage (texture, plate, juce::RectanglePlacement::stretchToFit);
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const int metal = juce::jlimit (0, 5, materialIndex);
+        texture.paintPixels (g, plate, { band, metal, active ? 1 : 0 }, false,
+                             [&] (juce::Image& image, juce::Point<float> origin)
+                             {
+                                 paintPlateTexture (image, (plate.getPosition() - origin) * scale, scale,
+                                                    plate.getWidth(), plate.getHeight(), band, metal);
+                                 if (!active)
+                                     image.multiplyAllAlphas (0.35f);
+                             });
     }
     g.setGradientFill (rimFill);
     g.strokePath (outline, juce::PathStrokeType (0.8f));

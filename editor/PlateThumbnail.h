@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ColourContrast.h"
+#include "editor/PaintCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -86,9 +87,9 @@ private:
     juce::Colour cachedBackground;
     juce::Path outline, rippleLines;
     juce::ColourGradient plateFill, sheenFill, rimFill;
-    juce::Image texture;
-    juce::Point<float> textureSize { -1.0f, -1.0f };
-    int textureMaterial = -1;
+    // The texture, painted on the card's own pixel grid for its plate's size, band and metal, dimmed with an
+    // inactive card: it depends on neither the stiffness nor the theme.
+    PaintCache texture;
     int cacheBuilds = 0;
 
     // The tracked parameters, plain values, in the order of `attachments`.
