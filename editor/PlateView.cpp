@@ -802,7 +802,11 @@ void PlateView::paint (juce::Graphics& g)
     // The metal with its sheen as one picture, drawn again only when the layers change or the sheen has moved
     // a frame's worth (the timer decides that): the orbit dots and the pool's blob repaint small areas of the
     // plate thirty times a second, and each then copies these pixels.
-    const float sheenAt = std::isfinite (painted.sheenCentre) ? painted.sheenCentre : sheenCentre (r);
+    // A plate of another size takes the sheen from the sweep, and that is then where the frame has it: the
+    // next tick draws no frame of its own unless the sweep has moved on a frame's worth.
+    if (!std::isfinite (painted.sheenCentre))
+        painted.sheenCentre = sheenCentre (r);
+    const float sheenAt = painted.sheenCentre;
     plateCache.paintPixels (
         g, layerArea, { layersBuilds, PaintCache::keyOf (sheenAt), PaintCache::keyOf (theme.surface) }, true,
         [&] (juce::Image& image, juce::Point<float> imageOrigin)

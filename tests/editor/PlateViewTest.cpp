@@ -717,6 +717,23 @@ TEST_F (ShownPlateViewTest, FramesAreDrawnWhenSomethingVisiblyMovedOnly)
     EXPECT_EQ (run (50), 50);
 }
 
+TEST_F (ShownPlateViewTest, AHostMovingThePlatesSizeOrShapeGetsOneFrameAStep)
+{
+    // Each change repaints the plate at once, with the sheen where the sweep has it for the new size; the
+    // tick that follows draws no second frame unless the sweep itself moved a frame's worth.
+    render();
+    const int before = view.getAnimationFrameCount();
+    for (int step = 0; step < 30; ++step)
+    {
+        set (step % 2 == 0 ? "band1Size" : "band1Shape", step % 2 == 0 ? 0.3f + 0.01f * static_cast<float> (step)
+                                                                         : 1.5f + 0.02f * static_cast<float> (step));
+        render();
+        view.timerCallback();
+    }
+    // At rest the sweep asks for a frame on at most one tick in ten.
+    EXPECT_LE (view.getAnimationFrameCount() - before, 3);
+}
+
 TEST_F (ShownPlateViewTest, AutomationFasterThanTheFrameRateDoesNotFreezeTheAnimation)
 {
     // Water changes every 5 ms, several times per animation frame, until six frames have come (about 200 ms
