@@ -143,15 +143,15 @@ inline std::uint32_t premultiplied (juce::Colour colour) noexcept
 }
 
 /** Paints the texture's shapes, given in plate units, into a premultiplied ARGB image where a unit is
-    `scale` pixels and the plate's corner lies at `origin` (in pixels). A spot's colour fades to nothing at its
-    rim, so it is painted on the pixels whose centres it holds, each with the colour the framework's radial
-    gradient gives that centre. A grain dot is under a unit across: each pixel takes the part of it that the
-    dot covers, measured along eight lines a pixel. */
+    `scale` pixels and the plate's corner lies at `origin` (in pixels). A spot's colour fades to nothing
+    at its rim, so it is painted on the pixels whose centres it holds, each with the colour the framework's
+    radial gradient gives that centre. A grain dot is under a unit across: each pixel takes the part of it
+    that the dot covers, measured along eight lines a pixel. */
 class TextureCanvas
 {
 public:
-    TextureCanvas (const juce::Image::BitmapData& target, juce::Rectangle<int> area, juce::Point<float> origin,
-                   float scale)
+    TextureCanvas (const juce::Image::BitmapData& target, juce::Rectangle<int> area,
+                   juce::Point<float> origin, float scale)
         : pixels (target)
         , bounds (area.getIntersection ({ target.width, target.height }))
         , scaleX (scale)
@@ -187,12 +187,14 @@ public:
         spot.scale = static_cast<double> (spot.last) / std::sqrt (spot.maxDistance);
 
         // The pixels whose centres lie in the circle's bounds.
-        const int firstColumn = std::max (bounds.getX(), static_cast<int> (std::ceil (toPixelX (cx - radius) - 0.5f)));
+        const int firstColumn
+            = std::max (bounds.getX(), static_cast<int> (std::ceil (toPixelX (cx - radius) - 0.5f)));
         const int lastColumn
             = std::min (bounds.getRight() - 1, static_cast<int> (std::floor (toPixelX (rimX) - 0.5f)));
-        const int firstRow = std::max (bounds.getY(), static_cast<int> (std::ceil (toPixelY (cy - radius) - 0.5f)));
-        const int lastRow
-            = std::min (bounds.getBottom() - 1, static_cast<int> (std::floor (toPixelY (cy + radius) - 0.5f)));
+        const int firstRow
+            = std::max (bounds.getY(), static_cast<int> (std::ceil (toPixelY (cy - radius) - 0.5f)));
+        const int lastRow = std::min (bounds.getBottom() - 1,
+                                      static_cast<int> (std::floor (toPixelY (cy + radius) - 0.5f)));
         if (firstColumn > lastColumn || firstRow > lastRow)
             return;
 
@@ -249,7 +251,8 @@ public:
             std::fill (covered, covered + columns, 0.0f);
             for (int j = 0; j < linesPerPixel; ++j)
             {
-                const float t = (static_cast<float> (py) + (static_cast<float> (j) + 0.5f) / linesPerPixel - cy) / b;
+                const float t
+                    = (static_cast<float> (py) + (static_cast<float> (j) + 0.5f) / linesPerPixel - cy) / b;
                 if (!(t * t < 1.0f))
                     continue;
                 const float half = a * std::sqrt (1.0f - t * t);
@@ -257,7 +260,7 @@ public:
                 const float to = std::min (cx + half, static_cast<float> (lastColumn + 1));
                 for (int px = static_cast<int> (from); px < to; ++px)
                     covered[px - firstColumn] += std::min (to, static_cast<float> (px + 1))
-                                                 - std::max (from, static_cast<float> (px));
+                        - std::max (from, static_cast<float> (px));
             }
 
             auto* line = reinterpret_cast<std::uint32_t*> (pixels.getLinePointer (py));
@@ -367,8 +370,14 @@ private:
         lookup.resize (static_cast<size_t> (entries), from);
     }
 
-    float toPixelX (float x) const noexcept { return scaleX * x + originX; }
-    float toPixelY (float y) const noexcept { return scaleX * y + originY; }
+    float toPixelX (float x) const noexcept
+    {
+        return scaleX * x + originX;
+    }
+    float toPixelY (float y) const noexcept
+    {
+        return scaleX * y + originY;
+    }
 
     /** Where the centre of pixel row `y` lies, in plate units. */
     float rowUnits (int y) const noexcept
@@ -437,11 +446,12 @@ juce::Image renderPlateTexture (float width, float height, int seed, int materia
     return image;
 }
 
-void paintPlateTexture (juce::Image& target, juce::Point<float> origin, float scale, float width, float height,
-                        int seed, int material)
+void paintPlateTexture (juce::Image& target, juce::Point<float> origin, float scale, float width,
+                        float height, int seed, int material)
 {
     if (!(width > 0.0f && height > 0.0f) || !std::isfinite (width) || !std::isfinite (height)
-        || !(scale > 0.0f) || !std::isfinite (scale) || !target.isValid() || target.getFormat() != juce::Image::ARGB)
+        || !(scale > 0.0f) || !std::isfinite (scale) || !target.isValid()
+        || target.getFormat() != juce::Image::ARGB)
         return;
 
     const auto& metal = plateMaterial (material);

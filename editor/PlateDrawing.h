@@ -21,11 +21,11 @@ float plateCornerRadius (juce::Rectangle<float> area);
 juce::Image renderPlateTexture (float width, float height, int seed, int material);
 
 /** Paints the same texture straight onto `target` (ARGB) at `scale` pixels a unit, the plate's corner at
-    `origin` in the target's pixels: the picture of renderPlateTexture's image stretched over the plate, without
-    the image in between and its resampling. Only the pixels the plate reaches into are painted, and nothing
-    for a size or scale that is not positive. */
-void paintPlateTexture (juce::Image& target, juce::Point<float> origin, float scale, float width, float height,
-                        int seed, int material);
+    `origin` in the target's pixels: the picture of renderPlateTexture's image stretched over the plate,
+    without the image in between and its resampling. Only the pixels the plate reaches into are painted,
+    and nothing for a size or scale that is not positive. */
+void paintPlateTexture (juce::Image& target, juce::Point<float> origin, float scale, float width,
+                        float height, int seed, int material);
 
 /** The face colour of a metal (index clamped to the metal table), opaque. */
 juce::Colour plateBaseColour (int material);

@@ -364,8 +364,8 @@ void PlateEditor::showKeyboardFocus (juce::Component& component)
 {
     // Every widget that can hold the keyboard shows the look-and-feel's ring while it does. Text fields show
     // their caret and frame instead, and a crossover divider lights its own frame, as it does under the
-    // pointer; the canvas, where the keyboard rests when no widget holds it, acts on no key, and a ring around
-    // the whole window would only suggest it did.
+    // pointer; the canvas, where the keyboard rests when no widget holds it, acts on no key, and a ring
+    // around the whole window would only suggest it did.
     if (dynamic_cast<CrossoverDivider*> (&component) != nullptr)
         return;
     if (dynamic_cast<juce::TextEditor*> (&component) == nullptr)
@@ -589,7 +589,8 @@ void PlateEditor::paint (juce::Graphics& g)
             const auto area = getLocalArea (child, child->getLocalBounds().toFloat());
             g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
                 static_cast<int> (std::ceil (area.getX())), static_cast<int> (std::ceil (area.getY())),
-                static_cast<int> (std::floor (area.getRight())), static_cast<int> (std::floor (area.getBottom()))));
+                static_cast<int> (std::floor (area.getRight())),
+                static_cast<int> (std::floor (area.getBottom()))));
         }
 
     backgroundCache.paint (g, getLocalBounds(), std::move (key), true,

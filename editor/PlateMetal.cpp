@@ -503,8 +503,10 @@ void PlateMetal::drawBrushedLines (const Drawing& drawing)
                 _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (readFour (coverLine + px)), zero), one);
             const auto clipped = _mm_srli_epi16 (_mm_mullo_epi16 (level, covered), 8);
             const auto pairs = _mm_unpacklo_epi16 (clipped, clipped);
-            const auto low = _mm_srli_epi16 (_mm_mullo_epi16 (twoPixels, _mm_unpacklo_epi32 (pairs, pairs)), 8);
-            const auto high = _mm_srli_epi16 (_mm_mullo_epi16 (twoPixels, _mm_unpackhi_epi32 (pairs, pairs)), 8);
+            const auto low
+                = _mm_srli_epi16 (_mm_mullo_epi16 (twoPixels, _mm_unpacklo_epi32 (pairs, pairs)), 8);
+            const auto high
+                = _mm_srli_epi16 (_mm_mullo_epi16 (twoPixels, _mm_unpackhi_epi32 (pairs, pairs)), 8);
             auto* four = reinterpret_cast<__m128i*> (line + px);
             _mm_storeu_si128 (four, overFour (_mm_loadu_si128 (four), _mm_packus_epi16 (low, high)));
         }

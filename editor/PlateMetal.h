@@ -77,7 +77,7 @@ private:
     std::vector<float> rowBends;  // per pixel row: how far the lines' bend reaches there, times the bend
     std::vector<float> rowShares; // per pixel row: how much of it the lines span
     std::vector<float> lineBases, lineBends; // per brushed line: where it stands and how far it bends, pixels
-    std::vector<int> lineCentres; // per brushed line: where it crosses the row in hand, 1/256 pixel
+    std::vector<int> lineCentres;         // per brushed line: where it crosses the row in hand, 1/256 pixel
     std::vector<std::uint8_t> lineLevels; // per pixel of the row in hand: the lines' coverage, 0..255
 };
 

@@ -221,9 +221,9 @@ private:
     juce::ColourGradient plateFill, rimFill, highlightFill, sheenFill;
     int faceBuilds = 0, textureRenders = 0;
 
-    // The metal as pixels at the scale it was last painted at, and the texture painted onto the same grid. The
-    // texture depends on neither the theme nor the stiffness, so it has its own, narrower key: a stiffness
-    // automation must not paint it again.
+    // The metal as pixels at the scale it was last painted at, and the texture painted onto the same grid.
+    // The texture depends on neither the theme nor the stiffness, so it has its own, narrower key: a
+    // stiffness automation must not paint it again.
     PlateMetal metal;
     juce::Rectangle<float> layerArea;
     juce::Image texture;

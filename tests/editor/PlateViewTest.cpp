@@ -725,8 +725,9 @@ TEST_F (ShownPlateViewTest, AHostMovingThePlatesSizeOrShapeGetsOneFrameAStep)
     const int before = view.getAnimationFrameCount();
     for (int step = 0; step < 30; ++step)
     {
-        set (step % 2 == 0 ? "band1Size" : "band1Shape", step % 2 == 0 ? 0.3f + 0.01f * static_cast<float> (step)
-                                                                         : 1.5f + 0.02f * static_cast<float> (step));
+        set (step % 2 == 0 ? "band1Size" : "band1Shape",
+             step % 2 == 0 ? 0.3f + 0.01f * static_cast<float> (step)
+                           : 1.5f + 0.02f * static_cast<float> (step));
         render();
         view.timerCallback();
     }
@@ -740,7 +741,8 @@ TEST_F (ShownPlateViewTest, AutomationFasterThanTheFrameRateDoesNotFreezeTheAnim
     // on an idle machine; the hang guard only ends a frozen animation's wait).
     const float phaseBefore = view.getSheenPhase();
     const auto frames = [&] { return juce::roundToInt ((view.getSheenPhase() - phaseBefore) / 0.012f); };
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (test::hangGuard.count());
+    const auto end
+        = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (test::hangGuard.count());
     float water = 0.1f;
     while (frames() < 6 && juce::Time::getMillisecondCounter() < end)
     {
