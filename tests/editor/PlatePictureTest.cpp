@@ -188,7 +188,7 @@ TEST_F (PlatePictureTest, WhatTheViewShowsAfterEachHostChangeIsThePlateDrawnFrom
     // Layers composed at 8 bits and strokes kept as outlines part from a drawing made in one pass by a few
     // steps of colour where edges are anti-aliased (up to 9 in the darkest skins), and the grain, painted
     // straight onto the pixels rather than resampled from an image of its own, by as much at a dot's centre
-    // (up to 7 in the grainiest metal); nowhere else.
+    // (up to 8 in the grainiest metal); nowhere else.
     constexpr int tolerance = 10;
 
     for (const auto& theme : kovo_ui::themes())
