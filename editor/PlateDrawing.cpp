@@ -154,7 +154,7 @@ public:
                    juce::Point<float> origin, float scale)
         : pixels (target)
         , bounds (area.getIntersection ({ target.width, target.height }))
-        , scaleX (scale)
+        , pixelsPerUnit (scale)
         , originX (origin.x)
         , originY (origin.y)
         , unitsPerPixel (1.0 / static_cast<double> (scale))
@@ -372,11 +372,11 @@ private:
 
     float toPixelX (float x) const noexcept
     {
-        return scaleX * x + originX;
+        return pixelsPerUnit * x + originX;
     }
     float toPixelY (float y) const noexcept
     {
-        return scaleX * y + originY;
+        return pixelsPerUnit * y + originY;
     }
 
     /** Where the centre of pixel row `y` lies, in plate units. */
@@ -387,7 +387,7 @@ private:
 
     const juce::Image::BitmapData& pixels;
     const juce::Rectangle<int> bounds; // the plate's pixels in the image
-    const float scaleX, originX, originY;
+    const float pixelsPerUnit, originX, originY;
     const double unitsPerPixel, columnCentre;
     const float rowCentre;
     std::vector<std::uint32_t> lookup;

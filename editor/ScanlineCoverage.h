@@ -74,25 +74,6 @@ public:
             addLine (line.x1, line.y1, line.x2, line.y2);
     }
 
-    bool isEmpty() const noexcept { return crossings.empty(); }
-
-    /** Forgets the lines. */
-    void clear() noexcept { crossings.clear(); }
-
-    /** The leftmost and rightmost crossing, in 1/256 pixel; only where some line was added. */
-    std::pair<int, int> columnRange() const noexcept
-    {
-        int first = crossings.front().x, last = first;
-        for (const auto& c : crossings)
-        {
-            first = std::min (first, c.x);
-            last = std::max (last, c.x);
-        }
-        return { first, last };
-    }
-
-    /** Turns the crossings into each row's coverage (non-zero winding) and paints it: partly covered pixels
-        one by one, fully or evenly covered runs in one go. */
     /** Paints each row the lines cover: `paint` gets setRow (y, first pixel, last pixel), then pixel (x,
         coverage 1..254) and pixelFull (x) for partly and wholly covered pixels, and run (x, width, coverage
         1..255) for runs covered evenly. */
