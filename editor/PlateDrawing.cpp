@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -146,7 +147,11 @@ inline std::uint32_t premultiplied (juce::Colour colour) noexcept
     `scale` pixels and the plate's corner lies at `origin` (in pixels). A spot's colour fades to nothing
     at its rim, so it is painted on the pixels whose centres it holds, each with the colour the framework's
     radial gradient gives that centre. A grain dot is under a unit across: each pixel takes the part of it
-    that the dot covers, measured along eight lines a pixel. */
+    that the dot covers, measured along eight lines a pixel.
+
+    A transparent source leaves a pixel exactly as it was, which lets both shapes pass over pixels they do
+    not paint: a spot stops where its gradient has faded to nothing, and both shapes are laid four pixels at
+    a time even where a group reaches past their last pixel (never past the plate's). */
 class TextureCanvas
 {
 public:
@@ -162,10 +167,12 @@ public:
         , rowCentre ((0.5f - origin.y) / scale)
         , columnSquares (static_cast<size_t> (target.width), 0.0)
         , columnSquaresSingle (static_cast<size_t> (target.width), 0.0f)
-        , rowIndices (static_cast<size_t> (target.width), 0)
         , dotColumns (static_cast<size_t> (target.width) + 1, 0.0f)
     {
         lookup.reserve (maxLookupEntries);
+#if defined(__SSE2__)
+        lookupChannels.reserve (maxLookupEntries);
+#endif
     }
 
     /** The circle of `radius` around (cx, cy), plate units, filled with a radial gradient: `centre` at the
@@ -186,21 +193,39 @@ public:
         spot.maxDistance = static_cast<double> (span * span);
         spot.scale = static_cast<double> (spot.last) / std::sqrt (spot.maxDistance);
 
-        // The pixels whose centres lie in the circle's bounds.
+        // A faint spot's entries reach nothing well before its rim. Only the pixels nearer than the first
+        // of the transparent entries that close the table are painted: the circle through a quarter of an
+        // entry beyond the last position that rounds to a visible entry holds them all, far beyond what
+        // rounding in the bounds below can move.
+        int visible = entries;
+        while (visible > 0 && lookup[static_cast<size_t> (visible - 1)] == 0)
+            --visible;
+        if (visible == 0)
+            return;
+        const bool fadesBeforeRim = visible <= spot.last;
+        const float reach
+            = fadesBeforeRim ? std::min (radius, static_cast<float> ((visible - 0.25) / spot.scale)) : radius;
+
+        // The pixels whose centres lie in the painted circle's bounds.
         const int firstColumn
-            = std::max (bounds.getX(), static_cast<int> (std::ceil (toPixelX (cx - radius) - 0.5f)));
+            = std::max (bounds.getX(), static_cast<int> (std::ceil (toPixelX (cx - reach) - 0.5f)));
         const int lastColumn
-            = std::min (bounds.getRight() - 1, static_cast<int> (std::floor (toPixelX (rimX) - 0.5f)));
+            = std::min (bounds.getRight() - 1, static_cast<int> (std::floor (toPixelX (cx + reach) - 0.5f)));
         const int firstRow
-            = std::max (bounds.getY(), static_cast<int> (std::ceil (toPixelY (cy - radius) - 0.5f)));
-        const int lastRow = std::min (bounds.getBottom() - 1,
-                                      static_cast<int> (std::floor (toPixelY (cy + radius) - 0.5f)));
+            = std::max (bounds.getY(), static_cast<int> (std::ceil (toPixelY (cy - reach) - 0.5f)));
+        const int lastRow
+            = std::min (bounds.getBottom() - 1, static_cast<int> (std::floor (toPixelY (cy + reach) - 0.5f)));
         if (firstColumn > lastColumn || firstRow > lastRow)
             return;
 
+        // Beyond the painted circle every pixel reads a transparent entry, so a group of four may reach
+        // up to three columns past it.
+        const int reachableColumn
+            = fadesBeforeRim ? std::min (bounds.getRight() - 1, lastColumn + 3) : lastColumn;
+
         // Squared horizontal distances of the pixel centres from the middle, the same in every row.
         const double offset = columnCentre - static_cast<double> (cx);
-        for (int px = firstColumn; px <= lastColumn; ++px)
+        for (int px = firstColumn; px <= reachableColumn; ++px)
         {
             const double dx = unitsPerPixel * static_cast<double> (px) + offset;
             columnSquares[static_cast<size_t> (px)] = dx * dx;
@@ -210,18 +235,16 @@ public:
         for (int y = firstRow; y <= lastRow; ++y)
         {
             const float dy = rowUnits (y) - cy;
-            const float reach = radius * radius - dy * dy;
-            if (!(reach > 0.0f))
+            const float rowReach = reach * reach - dy * dy;
+            if (!(rowReach > 0.0f))
                 continue;
-            const float half = std::sqrt (reach);
+            const float half = std::sqrt (rowReach);
             const int left
                 = std::max (firstColumn, static_cast<int> (std::ceil (toPixelX (cx - half) - 0.5f)));
             const int right
                 = std::min (lastColumn, static_cast<int> (std::floor (toPixelX (cx + half) - 0.5f)));
-            if (left > right)
-                continue;
-            spot.setRow (y, left, right);
-            spot.run (left, right - left + 1);
+            if (left <= right)
+                spot.paintRow (y, left, right, reachableColumn);
         }
     }
 
@@ -242,7 +265,13 @@ public:
             return;
 
         const auto source = premultiplied (colour);
-        constexpr int linesPerPixel = 8;
+#if defined(__SSE2__)
+        if (bounds.getWidth() >= 4)
+        {
+            fillDotFourColumns (cx, cy, a, b, firstColumn, lastColumn, firstRow, lastRow, source);
+            return;
+        }
+#endif
         auto* covered = dotColumns.data() + firstColumn;
         const int columns = lastColumn - firstColumn + 1;
 
@@ -278,6 +307,105 @@ public:
 
 private:
     static constexpr int maxLookupEntries = 512;
+    static constexpr int linesPerPixel = 8;
+
+#if defined(__SSE2__)
+    /** fillDot's arithmetic with a row's eight lines side by side and four columns at a time; the same
+        operations in the same order, so the same pixels. A column outside a line's extent takes nothing
+        from it, which the lines' own loops leave out. Needs the plate to be four pixels wide. */
+    void fillDotFourColumns (float cx, float cy, float a, float b, int firstColumn, int lastColumn,
+                             int firstRow, int lastRow, std::uint32_t source) noexcept
+    {
+        const auto zero = _mm_setzero_ps();
+        const auto one = _mm_set1_ps (1.0f);
+        const auto noLine = _mm_set1_ps (-std::numeric_limits<float>::infinity());
+        const auto centreX = _mm_set1_ps (cx), centreY = _mm_set1_ps (cy);
+        const auto halfWidth = _mm_set1_ps (a), halfHeight = _mm_set1_ps (b);
+        const auto firstEdge = _mm_set1_ps (static_cast<float> (firstColumn));
+        const auto lastEdge = _mm_set1_ps (static_cast<float> (lastColumn + 1));
+        const auto upperLines = _mm_setr_ps (0.5f / linesPerPixel, 1.5f / linesPerPixel, 2.5f / linesPerPixel,
+                                             3.5f / linesPerPixel);
+        const auto lowerLines = _mm_setr_ps (4.5f / linesPerPixel, 5.5f / linesPerPixel, 6.5f / linesPerPixel,
+                                             7.5f / linesPerPixel);
+        const auto levels = _mm_set1_ps (255.0f / linesPerPixel);
+        const auto fullLevel = _mm_set1_epi32 (255);
+        const auto colour
+            = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (static_cast<int> (source)), _mm_setzero_si128());
+        const auto twoColours = _mm_unpacklo_epi64 (colour, colour);
+        const int lastStart = bounds.getRight() - 4;
+
+        // A line's extent across the row, [from, to), clamped like fillDot's; a line the dot misses gets an
+        // empty one.
+        const auto extent = [&] (__m128 rowTop, __m128 lines, __m128& from, __m128& to)
+        {
+            const auto t = _mm_div_ps (_mm_sub_ps (_mm_add_ps (rowTop, lines), centreY), halfHeight);
+            const auto tt = _mm_mul_ps (t, t);
+            const auto inside = _mm_cmplt_ps (tt, one);
+            auto half = _mm_mul_ps (halfWidth, _mm_sqrt_ps (_mm_sub_ps (one, tt)));
+            half = _mm_or_ps (_mm_and_ps (inside, half), _mm_andnot_ps (inside, noLine));
+            from = _mm_max_ps (_mm_sub_ps (centreX, half), firstEdge);
+            to = _mm_min_ps (_mm_add_ps (centreX, half), lastEdge);
+        };
+
+        for (int py = firstRow; py <= lastRow; ++py)
+        {
+            const auto rowTop = _mm_set1_ps (static_cast<float> (py));
+            __m128 upperFrom, upperTo, lowerFrom, lowerTo;
+            extent (rowTop, upperLines, upperFrom, upperTo);
+            extent (rowTop, lowerLines, lowerFrom, lowerTo);
+            auto* line = reinterpret_cast<std::uint32_t*> (pixels.getLinePointer (py));
+
+            for (int start = firstColumn; start <= lastColumn; start += 4)
+            {
+                // A group that would pass the plate's last pixel is moved back; the columns it then shares
+                // with the group before are left out.
+                const int base = std::min (start, lastStart);
+                const auto columns = _mm_add_epi32 (_mm_set1_epi32 (base), _mm_setr_epi32 (0, 1, 2, 3));
+                const auto pixelLeft = _mm_cvtepi32_ps (columns);
+                const auto pixelRight = _mm_add_ps (pixelLeft, one);
+
+                auto covered = zero;
+                const auto addLine = [&] (__m128 lineFrom, __m128 lineTo)
+                {
+                    const auto part
+                        = _mm_sub_ps (_mm_min_ps (lineTo, pixelRight), _mm_max_ps (lineFrom, pixelLeft));
+                    covered = _mm_add_ps (covered, _mm_max_ps (part, zero));
+                };
+                addLine (_mm_shuffle_ps (upperFrom, upperFrom, 0x00),
+                         _mm_shuffle_ps (upperTo, upperTo, 0x00));
+                addLine (_mm_shuffle_ps (upperFrom, upperFrom, 0x55),
+                         _mm_shuffle_ps (upperTo, upperTo, 0x55));
+                addLine (_mm_shuffle_ps (upperFrom, upperFrom, 0xaa),
+                         _mm_shuffle_ps (upperTo, upperTo, 0xaa));
+                addLine (_mm_shuffle_ps (upperFrom, upperFrom, 0xff),
+                         _mm_shuffle_ps (upperTo, upperTo, 0xff));
+                addLine (_mm_shuffle_ps (lowerFrom, lowerFrom, 0x00),
+                         _mm_shuffle_ps (lowerTo, lowerTo, 0x00));
+                addLine (_mm_shuffle_ps (lowerFrom, lowerFrom, 0x55),
+                         _mm_shuffle_ps (lowerTo, lowerTo, 0x55));
+                addLine (_mm_shuffle_ps (lowerFrom, lowerFrom, 0xaa),
+                         _mm_shuffle_ps (lowerTo, lowerTo, 0xaa));
+                addLine (_mm_shuffle_ps (lowerFrom, lowerFrom, 0xff),
+                         _mm_shuffle_ps (lowerTo, lowerTo, 0xff));
+
+                // Rounded to the nearest level, ties to even, as roundToInt does; full coverage lays the
+                // colour itself, which a weight of 256 out of 256 gives.
+                auto coverage = _mm_cvtps_epi32 (_mm_mul_ps (covered, levels));
+                coverage = _mm_andnot_si128 (_mm_cmplt_epi32 (columns, _mm_set1_epi32 (start)), coverage);
+                coverage = _mm_sub_epi32 (coverage, _mm_cmpeq_epi32 (coverage, fullLevel));
+                const auto weights = _mm_packs_epi32 (coverage, coverage);
+                const auto pairs = _mm_unpacklo_epi16 (weights, weights);
+                const auto weigh = [&] (__m128i weight)
+                { return _mm_srli_epi16 (_mm_mullo_epi16 (twoColours, weight), 8); };
+                const auto laid = _mm_packus_epi16 (weigh (_mm_unpacklo_epi32 (pairs, pairs)),
+                                                    weigh (_mm_unpackhi_epi32 (pairs, pairs)));
+
+                auto* four = reinterpret_cast<__m128i*> (line + base);
+                _mm_storeu_si128 (four, overFour (_mm_loadu_si128 (four), laid));
+            }
+        }
+    }
+#endif
 
     struct SpotPaint
     {
@@ -285,29 +413,27 @@ private:
         int last = 0;
         float centreY = 0.0f;
         double maxDistance = 0.0, scale = 0.0, rowSquare = 0.0;
-        std::uint32_t* line = nullptr;
-        const int* index = nullptr;
 
-        /** Looks up the table position of every pixel from `first` to `last` of row `y`. */
-        void setRow (int y, int first, int lastPixel) noexcept
+        /** Lays the spot over the pixels from `first` to `lastPixel` of row `y`; groups of four may run on
+            up to column `reachable`. */
+        void paintRow (int y, int first, int lastPixel, int reachable) noexcept
         {
-            line = reinterpret_cast<std::uint32_t*> (canvas.pixels.getLinePointer (y));
+            auto* line = reinterpret_cast<std::uint32_t*> (canvas.pixels.getLinePointer (y));
             const double dy = static_cast<double> (canvas.rowUnits (y)) - static_cast<double> (centreY);
             rowSquare = dy * dy;
+            const auto* table = canvas.lookup.data();
 
-            auto* positions = canvas.rowIndices.data();
-            index = positions;
             int px = first;
 #if defined(__SSE2__)
-            // Four pixels at a time in single precision, which is off by far less than 1/1000 of an entry;
-            // where that could round differently, the pixel is looked up exactly.
+            // Positions four pixels at a time in single precision, which is off by far less than 1/1000 of
+            // an entry; where that could round differently, the pixel is looked up exactly.
             const auto* squares = canvas.columnSquaresSingle.data();
             const auto rowSquares = _mm_set1_ps (static_cast<float> (rowSquare));
             const auto factor = _mm_set1_ps (static_cast<float> (scale));
             const auto lastEntry = _mm_set1_ps (static_cast<float> (last));
             const auto nearlyHalf = _mm_set1_ps (0.499f), sign = _mm_set1_ps (-0.0f);
 
-            for (; px + 4 <= lastPixel + 1; px += 4)
+            for (; px <= lastPixel && px + 3 <= reachable; px += 4)
             {
                 const auto distance = _mm_add_ps (_mm_loadu_ps (squares + px), rowSquares);
                 // Beyond the rim the position passes the last entry, which is where the exact lookup ends
@@ -315,15 +441,34 @@ private:
                 const auto position = _mm_min_ps (_mm_mul_ps (_mm_sqrt_ps (distance), factor), lastEntry);
                 const auto rounded = _mm_cvtps_epi32 (position);
                 const auto offBy = _mm_andnot_ps (sign, _mm_sub_ps (position, _mm_cvtepi32_ps (rounded)));
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (positions + px), rounded);
+                alignas (16) std::int32_t entry[4];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (entry), rounded);
                 if (const int unsure = _mm_movemask_ps (_mm_cmpgt_ps (offBy, nearlyHalf)); unsure != 0)
                     for (int lane = 0; lane < 4; ++lane)
                         if ((unsure >> lane) & 1)
-                            positions[px + lane] = exactIndex (px + lane);
+                            entry[lane] = exactIndex (px + lane);
+
+                // overFour's arithmetic, with each entry's channels and their weight already spread out.
+                const auto* wide = canvas.lookupChannels.data();
+                const auto first01 = wide[entry[0]], second01 = wide[entry[1]];
+                const auto first23 = wide[entry[2]], second23 = wide[entry[3]];
+                auto* four = reinterpret_cast<__m128i*> (line + px);
+                const auto under = _mm_loadu_si128 (four);
+                const auto blend = [] (__m128i destination, __m128i first, __m128i second)
+                {
+                    const auto keep = _mm_unpackhi_epi64 (first, second);
+                    return _mm_add_epi16 (_mm_unpacklo_epi64 (first, second),
+                                          _mm_srli_epi16 (_mm_mullo_epi16 (destination, keep), 8));
+                };
+                const auto zero = _mm_setzero_si128();
+                _mm_storeu_si128 (
+                    four,
+                    _mm_packus_epi16 (blend (_mm_unpacklo_epi8 (under, zero), first01, second01),
+                                      blend (_mm_unpackhi_epi8 (under, zero), first23, second23)));
             }
 #endif
             for (; px <= lastPixel; ++px)
-                positions[px] = exactIndex (px);
+                line[px] = over (line[px], table[exactIndex (px)]);
         }
 
         /** The table position the framework's radial gradient gives the pixel's centre. */
@@ -333,26 +478,6 @@ private:
             if (distance >= maxDistance)
                 return last;
             return std::min (last, juce::roundToInt (std::sqrt (distance) * scale));
-        }
-
-        void run (int x, int width) noexcept
-        {
-            int i = x;
-            const int end = x + width;
-            const auto* table = canvas.lookup.data();
-#if defined(__SSE2__)
-            // Four pixels at a time.
-            for (; i + 4 <= end; i += 4)
-            {
-                const auto source = _mm_set_epi32 (
-                    static_cast<int> (table[index[i + 3]]), static_cast<int> (table[index[i + 2]]),
-                    static_cast<int> (table[index[i + 1]]), static_cast<int> (table[index[i]]));
-                auto* four = reinterpret_cast<__m128i*> (line + i);
-                _mm_storeu_si128 (four, overFour (_mm_loadu_si128 (four), source));
-            }
-#endif
-            for (; i < end; ++i)
-                line[i] = over (line[i], table[index[i]]);
         }
     };
 
@@ -368,6 +493,18 @@ private:
             from = to;
         }
         lookup.resize (static_cast<size_t> (entries), from);
+#if defined(__SSE2__)
+        // Each entry as four 16-bit channels, then four times the weight a pixel under it keeps, 256 less
+        // its alpha.
+        lookupChannels.clear();
+        const auto zero = _mm_setzero_si128();
+        for (const auto word : lookup)
+        {
+            const auto channels = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (static_cast<int> (word)), zero);
+            const auto keep = _mm_set1_epi16 (static_cast<short> (0x100u - (word >> 24)));
+            lookupChannels.push_back (_mm_unpacklo_epi64 (channels, keep));
+        }
+#endif
     }
 
     float toPixelX (float x) const noexcept
@@ -391,9 +528,11 @@ private:
     const double unitsPerPixel, columnCentre;
     const float rowCentre;
     std::vector<std::uint32_t> lookup;
+#if defined(__SSE2__)
+    std::vector<__m128i> lookupChannels;
+#endif
     std::vector<double> columnSquares;
     std::vector<float> columnSquaresSingle;
-    std::vector<int> rowIndices;
     std::vector<float> dotColumns;
     SpotPaint spot { *this };
 };

@@ -176,6 +176,74 @@ TEST (PlateTexture, DirectDrawingGivesThePictureOfTheGraphicsDrawing)
     RecordProperty ("worstChannelDifference", worstOfAll);
 }
 
+/** A target already holding something under the plate, as a view's metal does: every pixel different, so that
+    a pixel blended twice, blended where it should not be or left out shows. */
+juce::Image patternedTarget (int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto alpha = static_cast<juce::uint8> (128 + (x * 7 + y * 13) % 128);
+            image.setPixelAt (x, y,
+                              juce::Colour (static_cast<juce::uint8> ((x * 5) % 256),
+                                            static_cast<juce::uint8> ((y * 3) % 256),
+                                            static_cast<juce::uint8> ((x + y) % 256), alpha));
+        }
+    return image;
+}
+
+// Painting the texture straight onto a target must give exactly the pixels of the plain one-pixel-at-a-time
+// painting, wherever the plate lies and at whatever scale the view and the cards paint it: plates wider and
+// narrower than the target, hanging over each of its edges, at fractional origins and scales, and plates
+// only a few pixels across. The comparison with the Graphics drawing allows a few levels; this one allows
+// none, so a spot's faint pixels left out or a pixel blended twice cannot hide in it.
+TEST (PlateTexture, PaintingOntoATargetGivesExactlyThePixelByPixelPainting)
+{
+    struct Case
+    {
+        int targetWidth, targetHeight;
+        float originX, originY, scale, width, height;
+    };
+    const std::array cases {
+        Case { 332, 166, 0.0f, 0.0f, 1.0f, 332.0f, 166.0f },
+        Case { 700, 420, 3.4f, 7.6f, 2.0f, 332.0f, 166.0f },
+        Case { 400, 150, 1.25f, 0.5f, 0.7f, 532.0f, 177.0f },
+        Case { 300, 200, 10.37f, 5.81f, 1.25f, 151.0f, 50.0f },
+        Case { 160, 90, -47.3f, -21.6f, 2.5f, 151.0f, 50.0f },
+        Case { 200, 100, 60.5f, 30.25f, 2.0f, 180.5f, 90.25f },
+        Case { 3, 500, 0.3f, 0.0f, 1.0f, 2.6f, 480.0f },
+        Case { 9, 7, 0.5f, 0.75f, 2.5f, 3.0f, 2.0f },
+        Case { 5, 5, 1.0f, 1.0f, 1.25f, 0.5f, 0.5f },
+        Case { 640, 12, -3.0f, 0.4f, 1.0f, 800.0f, 9.0f },
+        Case { 260, 140, 2.0f, 3.0f, 4.0f, 60.0f, 30.0f },
+        Case { 100, 60, 0.25f, 0.5f, 8.0f, 12.3f, 7.1f },
+    };
+
+    for (const auto& c : cases)
+        for (int seed = 0; seed < 4; ++seed)
+            for (int material : { 0, 1, 2, 3, 4, 5 })
+            {
+                SCOPED_TRACE (testing::Message()
+                              << c.width << " x " << c.height << " at (" << c.originX << ", " << c.originY
+                              << ") scale " << c.scale << " on " << c.targetWidth << " x " << c.targetHeight
+                              << ", band " << seed << ", metal " << material);
+                auto expected = patternedTarget (c.targetWidth, c.targetHeight);
+                auto painted = expected.createCopy();
+                test::paintPlateTexturePixelByPixel (expected, { c.originX, c.originY }, c.scale, c.width,
+                                                     c.height, seed, material);
+                paintPlateTexture (painted, { c.originX, c.originY }, c.scale, c.width, c.height, seed,
+                                   material);
+
+                const auto difference = differenceBetween (expected, painted);
+                EXPECT_EQ (difference.pixelsOff, 0) << "worst channel off by " << difference.worst;
+                if (difference.pixelsOff != 0 && seed == 0)
+                    test::writePng (test::amplifiedDifference (expected, painted, 64),
+                                    "plate-texture-pixel-by-pixel-" + juce::String (&c - cases.data()) + "-"
+                                        + juce::String (material));
+            }
+}
+
 TEST (PlateTexture, EmptyOrUndefinedSizeGivesNoImage)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
