@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 namespace brevaro
 {
@@ -106,12 +107,6 @@ public:
                 bands.emplace_back (juce::Rectangle<int> (bounds.getX(), rows.getStart(), bounds.getWidth(),
                                                           rows.getLength()),
                                     path, toPixels);
-    }
-
-    void excludeRectangle (juce::Rectangle<int> area)
-    {
-        for (auto& band : bands)
-            band.excludeRectangle (area);
     }
 
     template <typename Filler> void iterate (Filler& filler) const
@@ -212,46 +207,84 @@ struct FaceFill
     }
 };
 
-/** Hands a coverage's rows to a filler, leaving out each row's `hidden (y)` columns. */
-template <typename Filler, typename Hidden> struct OutsideColumns
+/** Hands a filler only the pixels the face leaves showing: the face is opaque and drawn last, so whatever
+   lies under a pixel it covers whole is never seen. `hidden (y)` gives the columns of row y that surely lie
+   under the face, skipped without looking at the coverage. */
+template <typename Filler, typename Hidden> struct ShownPixels
 {
     Filler& filler;
     const Hidden& hidden;
+    const std::uint8_t* faceCover;
+    int width;
+    const std::uint8_t* coverLine = nullptr;
     juce::Range<int> skip;
 
-    void setRow (int y, int, int)
+    void setEdgeTableYPos (int y)
     {
         filler.setEdgeTableYPos (y);
+        coverLine = faceCover + static_cast<size_t> (y) * static_cast<size_t> (width);
         skip = hidden (y);
     }
-    void pixel (int x, int coverage)
+    void handleEdgeTablePixel (int x, int level)
     {
-        if (!skip.contains (x))
-            filler.handleEdgeTablePixel (x, coverage);
+        if (coverLine[x] != 255)
+            filler.handleEdgeTablePixel (x, level);
     }
-    void pixelFull (int x)
+    void handleEdgeTablePixelFull (int x)
     {
-        if (!skip.contains (x))
+        if (coverLine[x] != 255)
             filler.handleEdgeTablePixelFull (x);
     }
-    void run (int x, int count, int coverage)
+    void handleEdgeTableLine (int x, int count, int level)
     {
-        const auto draw = [&] (int from, int to)
+        forShown (x, x + count,
+                  [&] (int from, int to) { filler.handleEdgeTableLine (from, to - from, level); });
+    }
+    void handleEdgeTableLineFull (int x, int count)
+    {
+        forShown (x, x + count, [&] (int from, int to) { filler.handleEdgeTableLineFull (from, to - from); });
+    }
+
+private:
+    template <typename Draw> void forShown (int from, int to, Draw&& draw) const
+    {
+        const auto shownRuns = [&] (int x, int end)
         {
-            if (to <= from)
-                return;
-            if (coverage >= 255)
-                filler.handleEdgeTableLineFull (from, to - from);
-            else
-                filler.handleEdgeTableLine (from, to - from, coverage);
+            while (x < end)
+            {
+                while (x < end && coverLine[x] == 255)
+                    ++x;
+                int runEnd = x;
+                while (runEnd < end && coverLine[runEnd] != 255)
+                    ++runEnd;
+                if (runEnd > x)
+                    draw (x, runEnd);
+                x = runEnd;
+            }
         };
         if (skip.isEmpty())
         {
-            draw (x, x + count);
+            shownRuns (from, to);
             return;
         }
-        draw (x, std::min (x + count, skip.getStart()));
-        draw (std::max (x, skip.getEnd()), x + count);
+        shownRuns (from, std::min (to, skip.getStart()));
+        shownRuns (std::max (from, skip.getEnd()), to);
+    }
+};
+
+/** Keeps a coverage's levels, row by row. */
+struct CoverageLevels
+{
+    std::uint8_t* levels;
+    int width;
+    std::uint8_t* line = nullptr;
+
+    void setRow (int y, int, int) { line = levels + static_cast<size_t> (y) * static_cast<size_t> (width); }
+    void pixel (int x, int coverage) { line[x] = static_cast<std::uint8_t> (coverage); }
+    void pixelFull (int x) { line[x] = 255; }
+    void run (int x, int count, int coverage)
+    {
+        std::memset (line + x, std::min (coverage, 255), static_cast<size_t> (count));
     }
 };
 
@@ -265,8 +298,8 @@ inline void store (std::uint8_t* line, int x, int stride, const juce::PixelARGB&
 
 PlateMetal::PlateMetal()
     : rimLine (std::make_unique<Coverage>())
-    , scratch (std::make_unique<Coverage>())
     , lines (std::make_unique<ScanlineCoverage>())
+    , strokes (std::make_unique<ScanlineCoverage>())
 {
 }
 
@@ -300,7 +333,6 @@ void PlateMetal::fillUnder (const Drawing& drawing)
 {
     const juce::Image::BitmapData pixels (under, juce::Image::BitmapData::readWrite);
     const auto metalPixels = toPixels();
-    const juce::Rectangle<int> bounds (width, height);
 
     // The face is opaque: where it surely covers every pixel, nothing under it is drawn. The outline lies
     // within twice its inset of the plate's edge (the ripple swings either way), and its corners within
@@ -344,28 +376,41 @@ void PlateMetal::fillUnder (const Drawing& drawing)
             std::fill (line + skip.getEnd(), line + width, surfacePixel);
     }
 
+    // The face's coverage first: the shadow and the rim are then drawn only where the face leaves them
+    // showing. Under the top edge and inside every edge most of their pixels lie under the face.
+    lines->setSize (width, height);
+    lines->addPath (drawing.outline, metalPixels);
+    {
+        CoverageLevels levels { cover.data(), width };
+        lines->paint (levels);
+    }
+
     {
         Fillers::SolidColour<juce::PixelARGB, false> shadow (pixels, drawing.shadowColour.getPixelARGB());
-        OutsideColumns<decltype (shadow), decltype (hidden)> paint { shadow, hidden, {} };
+        ShownPixels<decltype (shadow), decltype (hidden)> shown { shadow, hidden,  cover.data(),
+                                                                  width,  nullptr, {} };
+        EdgeTableFillerPaint<decltype (shown)> paint { shown };
         for (auto t = drawing.shadowStrokes.size(); t > 0; --t)
         {
-            lines->setSize (width, height);
-            lines->addPath (drawing.shadowStrokes[t - 1], metalPixels);
-            lines->paint (paint);
+            strokes->setSize (width, height);
+            strokes->addPath (drawing.shadowStrokes[t - 1], metalPixels);
+            strokes->paint (paint);
         }
     }
 
-    auto& rim = *scratch;
-    rim.build (bounds, drawing.outline,
-               juce::AffineTransform::translation (0.0f, 4.0f).followedBy (metalPixels), quietRows);
-    for (const auto& area : underFace)
-        if (!area.isEmpty())
-            rim.excludeRectangle (area);
+    strokes->setSize (width, height);
+    strokes->addPath (drawing.outline,
+                      juce::AffineTransform::translation (0.0f, 4.0f).followedBy (metalPixels));
     fillLinear<juce::PixelARGB> (pixels, drawing.rimFill, metalPixels,
-                                 [&] (auto& filler) { rim.iterate (filler); });
+                                 [&] (auto& filler)
+                                 {
+                                     ShownPixels<std::decay_t<decltype (filler)>, decltype (hidden)> shown {
+                                         filler, hidden, cover.data(), width, nullptr, {}
+                                     };
+                                     EdgeTableFillerPaint<decltype (shown)> paint { shown };
+                                     strokes->paint (paint);
+                                 });
 
-    lines->setSize (width, height);
-    lines->addPath (drawing.outline, metalPixels);
     LinearColours face (drawing.plateFill, metalPixels);
     LinearColours highlight (drawing.highlightFill, metalPixels);
     FaceFill fill { pixels, cover.data(), width, face, highlight };
@@ -460,8 +505,6 @@ void PlateMetal::drawBrushedLines (const Drawing& drawing)
         {
             const int level = (span * rowLevel + 128) >> 8;
             levels[px] = static_cast<juce::uint8> (std::min (255, levels[px] + level));
-            first = std::min (first, px);
-            last = std::max (last, px);
         };
 
         for (size_t i = 0; i < lineCount; ++i)
@@ -474,6 +517,8 @@ void PlateMetal::drawBrushedLines (const Drawing& drawing)
 
             int px = left >> 8;
             const int lastPixel = (right - 1) >> 8;
+            first = std::min (first, px);
+            last = std::max (last, lastPixel);
             if (px == lastPixel)
             {
                 add (px, right - left);

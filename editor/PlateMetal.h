@@ -66,8 +66,8 @@ private:
     juce::Image under;               // premultiplied ARGB, opaque everywhere
     std::vector<std::uint8_t> cover; // the outline's coverage of each pixel, 0..255
     class Coverage;
-    std::unique_ptr<Coverage> rimLine, scratch;
-    std::unique_ptr<ScanlineCoverage> lines;
+    std::unique_ptr<Coverage> rimLine;
+    std::unique_ptr<ScanlineCoverage> lines, strokes;
     juce::ColourGradient rimFill;
     juce::Colour surface;
     juce::Point<float> origin;
