@@ -450,14 +450,14 @@ private:
 
                 // overFour's arithmetic, with each entry's channels and their weight already spread out.
                 const auto* wide = canvas.lookupChannels.data();
-                const auto first01 = wide[entry[0]], second01 = wide[entry[1]];
-                const auto first23 = wide[entry[2]], second23 = wide[entry[3]];
+                const auto first01 = wide[entry[0]].channels, second01 = wide[entry[1]].channels;
+                const auto first23 = wide[entry[2]].channels, second23 = wide[entry[3]].channels;
                 auto* four = reinterpret_cast<__m128i*> (line + px);
                 const auto under = _mm_loadu_si128 (four);
-                const auto blend = [] (__m128i destination, __m128i first, __m128i second)
+                const auto blend = [] (__m128i destination, __m128i one, __m128i other)
                 {
-                    const auto keep = _mm_unpackhi_epi64 (first, second);
-                    return _mm_add_epi16 (_mm_unpacklo_epi64 (first, second),
+                    const auto keep = _mm_unpackhi_epi64 (one, other);
+                    return _mm_add_epi16 (_mm_unpacklo_epi64 (one, other),
                                           _mm_srli_epi16 (_mm_mullo_epi16 (destination, keep), 8));
                 };
                 const auto zero = _mm_setzero_si128();
@@ -502,7 +502,7 @@ private:
         {
             const auto channels = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (static_cast<int> (word)), zero);
             const auto keep = _mm_set1_epi16 (static_cast<short> (0x100u - (word >> 24)));
-            lookupChannels.push_back (_mm_unpacklo_epi64 (channels, keep));
+            lookupChannels.push_back ({ _mm_unpacklo_epi64 (channels, keep) });
         }
 #endif
     }
@@ -529,7 +529,13 @@ private:
     const float rowCentre;
     std::vector<std::uint32_t> lookup;
 #if defined(__SSE2__)
-    std::vector<__m128i> lookupChannels;
+    /** An entry's channels and weight spread out for blending; wrapped, as a vector of the bare vector type
+        would drop its alignment. */
+    struct SpreadEntry
+    {
+        __m128i channels;
+    };
+    std::vector<SpreadEntry> lookupChannels;
 #endif
     std::vector<double> columnSquares;
     std::vector<float> columnSquaresSingle;
