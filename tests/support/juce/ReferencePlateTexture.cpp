@@ -39,6 +39,44 @@ juce::Colour colourOf (const std::array<float, 3>& rgb)
     return juce::Colour::fromFloatRGBA (rgb[0], rgb[1], rgb[2], 1.0f);
 }
 
+/** The texture's shapes in the order they are laid, in the plate's units: `spot (cx, cy, radius, inner,
+    middle, outer)` for each soft spot, then `dot (x, y, width, height, colour)` for each grain dot. */
+template <typename Spot, typename Dot>
+void forEachTextureShape (float width, float height, int seed, int material, Spot&& spot, Dot&& dot)
+{
+    const auto& metal = plateMaterial (material);
+    const float grain = metal.grain;
+    const auto grainColour = colourOf (metal.grainColour);
+    const float side = std::min (width, height);
+    TextureRandom random (seed);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        const float fx = random.next();
+        const float fy = random.next();
+        const float k = random.next();
+        const float nearestEdge = std::min ({ fx, 1.0f - fx, fy, 1.0f - fy });
+        const float edge = std::max (0.0f, 1.0f - nearestEdge / 0.18f);
+        const float radius = (0.035f + 0.14f * k) * side;
+        const float alpha
+            = grain * (0.025f + 0.28f * edge * edge + 0.06f * std::max (0.0f, (fy - 0.55f) / 0.45f));
+        spot (fx * width, fy * height, radius, grainColour.withAlpha (alpha),
+              grainColour.withAlpha (0.65f * alpha), grainColour.withAlpha (0.0f));
+    }
+
+    const auto dotColour = grainColour.darker (0.25f);
+    const float area = std::min (width * height * 0.055f, 4500.0f);
+    const int dots = std::clamp (static_cast<int> (area), 80, 4500);
+    for (int i = 0; i < dots; ++i)
+    {
+        const float dx = random.next() * width;
+        const float dy = random.next() * height;
+        const float size = 0.3f + 0.65f * random.next();
+        const float alpha = grain * (0.08f + 0.18f * random.next());
+        dot (dx, dy, size, 0.65f * size, dotColour.withAlpha (alpha));
+    }
+}
+
 } // namespace
 
 juce::Image referencePlateTexture (float width, float height, int seed, int material)
@@ -52,44 +90,20 @@ juce::Image referencePlateTexture (float width, float height, int seed, int mate
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (2.0f));
 
-    const auto& metal = plateMaterial (material);
-    const float grain = metal.grain;
-    const auto grainColour = colourOf (metal.grainColour);
-    const float side = std::min (width, height);
-    TextureRandom random (seed);
-
-    for (int spot = 0; spot < 100; ++spot)
-    {
-        const float fx = random.next();
-        const float fy = random.next();
-        const float k = random.next();
-        const float nearestEdge = std::min ({ fx, 1.0f - fx, fy, 1.0f - fy });
-        const float edge = std::max (0.0f, 1.0f - nearestEdge / 0.18f);
-        const float radius = (0.035f + 0.14f * k) * side;
-        const float alpha
-            = grain * (0.025f + 0.28f * edge * edge + 0.06f * std::max (0.0f, (fy - 0.55f) / 0.45f));
-        const float cx = fx * width, cy = fy * height;
-
-        juce::ColourGradient gradient (grainColour.withAlpha (alpha), { cx, cy },
-                                       grainColour.withAlpha (0.0f), { cx + radius, cy }, true);
-        gradient.addColour (0.4, grainColour.withAlpha (0.65f * alpha));
-        g.setGradientFill (gradient);
-        g.fillEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
-    }
-
-    const auto dotColour = grainColour.darker (0.25f);
-    const float area = std::min (width * height * 0.055f, 4500.0f);
-    const int dots = std::clamp (static_cast<int> (area), 80, 4500);
-
-    for (int dot = 0; dot < dots; ++dot)
-    {
-        const float dx = random.next() * width;
-        const float dy = random.next() * height;
-        const float size = 0.3f + 0.65f * random.next();
-        const float alpha = grain * (0.08f + 0.18f * random.next());
-        g.setColour (dotColour.withAlpha (alpha));
-        g.fillEllipse (dx, dy, size, 0.65f * size);
-    }
+    forEachTextureShape (
+        width, height, seed, material,
+        [&] (float cx, float cy, float radius, juce::Colour inner, juce::Colour middle, juce::Colour outer)
+        {
+            juce::ColourGradient gradient (inner, { cx, cy }, outer, { cx + radius, cy }, true);
+            gradient.addColour (0.4, middle);
+            g.setGradientFill (gradient);
+            g.fillEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
+        },
+        [&] (float x, float y, float w, float h, juce::Colour colour)
+        {
+            g.setColour (colour);
+            g.fillEllipse (x, y, w, h);
+        });
 
     return image;
 }
@@ -270,12 +284,6 @@ void paintPlateTexturePixelByPixel (juce::Image& target, juce::Point<float> orig
         || target.getFormat() != juce::Image::ARGB)
         return;
 
-    const auto& metal = plateMaterial (material);
-    const float grain = metal.grain;
-    const auto grainColour = colourOf (metal.grainColour);
-    const float side = std::min (width, height);
-    TextureRandom random (seed);
-
     const juce::Image::BitmapData pixels (target, juce::Image::BitmapData::readWrite);
     const auto plate = juce::Rectangle<float> (origin.x, origin.y, scale * width, scale * height);
     PixelCanvas canvas { pixels,
@@ -283,32 +291,12 @@ void paintPlateTexturePixelByPixel (juce::Image& target, juce::Point<float> orig
                              { target.getWidth(), target.getHeight() }),
                          scale, origin.x, origin.y };
 
-    for (int spot = 0; spot < 100; ++spot)
-    {
-        const float fx = random.next();
-        const float fy = random.next();
-        const float k = random.next();
-        const float nearestEdge = std::min ({ fx, 1.0f - fx, fy, 1.0f - fy });
-        const float edge = std::max (0.0f, 1.0f - nearestEdge / 0.18f);
-        const float radius = (0.035f + 0.14f * k) * side;
-        const float alpha
-            = grain * (0.025f + 0.28f * edge * edge + 0.06f * std::max (0.0f, (fy - 0.55f) / 0.45f));
-        const float cx = fx * width, cy = fy * height;
-        canvas.fillSpot (cx, cy, radius, grainColour.withAlpha (alpha), grainColour.withAlpha (0.65f * alpha),
-                         grainColour.withAlpha (0.0f));
-    }
-
-    const auto dotColour = grainColour.darker (0.25f);
-    const float area = std::min (width * height * 0.055f, 4500.0f);
-    const int dots = std::clamp (static_cast<int> (area), 80, 4500);
-    for (int dot = 0; dot < dots; ++dot)
-    {
-        const float dx = random.next() * width;
-        const float dy = random.next() * height;
-        const float size = 0.3f + 0.65f * random.next();
-        const float alpha = grain * (0.08f + 0.18f * random.next());
-        canvas.fillDot (dx, dy, size, 0.65f * size, dotColour.withAlpha (alpha));
-    }
+    forEachTextureShape (
+        width, height, seed, material,
+        [&] (float cx, float cy, float radius, juce::Colour inner, juce::Colour middle, juce::Colour outer)
+        { canvas.fillSpot (cx, cy, radius, inner, middle, outer); },
+        [&] (float x, float y, float w, float h, juce::Colour colour)
+        { canvas.fillDot (x, y, w, h, colour); });
 }
 
 } // namespace brevaro::test
