@@ -501,12 +501,9 @@ void PlateThumbnail::paintHeader (juce::Graphics& g)
     }
 }
 
-void PlateThumbnail::paintPlate (juce::Graphics& g, juce::Rectangle<float> plate)
+void PlateThumbnail::paintPlateLayers (juce::Graphics& g, juce::Rectangle<float> plate)
 {
-    const auto& theme = kovo_ui::themeFor (*this);
-    updateCachedDrawing (plate);
     const float sheen = plateMaterial (materialIndex).sheen;
-
     g.setGradientFill (plateFill);
     g.fillPath (outline);
     {
@@ -530,6 +527,16 @@ void PlateThumbnail::paintPlate (juce::Graphics& g, juce::Rectangle<float> plate
     }
     g.setGradientFill (rimFill);
     g.strokePath (outline, juce::PathStrokeType (0.8f));
+}
+
+void PlateThumbnail::paintPlate (juce::Graphics& g, juce::Rectangle<float> plate)
+{
+    const auto& theme = kovo_ui::themeFor (*this);
+    updateCachedDrawing (plate);
+
+    // The rim's stroke reaches half its width past the outline, which reaches the plate's edge.
+    plateLayer.paint (g, plate.expanded (1.0f), { cacheBuilds, active ? 1 : 0 }, false,
+                      [&] (juce::Graphics& layer) { paintPlateLayers (layer, plate); });
 
     const auto ink = inkForMetal (plateBaseColour (materialIndex));
 

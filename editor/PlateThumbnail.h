@@ -50,6 +50,8 @@ public:
     int getMaterialIndex() const noexcept { return materialIndex; }
     /** How often the gradients, outline, ripples and texture were rebuilt: they are costly. */
     int getCacheBuildCount() const noexcept { return cacheBuilds; }
+    /** How often the plate's pixels (everything under its handles) were drawn rather than copied. */
+    int getPlateDrawCount() const noexcept { return plateLayer.getRenderCount(); }
     juce::ComboBox& getMaterialBox() noexcept { return materialBox; }
     juce::TextButton& getMuteButton() noexcept { return muteButton; }
     juce::TextButton& getSoloButton() noexcept { return soloButton; }
@@ -67,6 +69,7 @@ private:
     void releaseKeyboardFocus();
     void paintHeader (juce::Graphics& g);
     void paintPlate (juce::Graphics& g, juce::Rectangle<float> plate);
+    void paintPlateLayers (juce::Graphics& g, juce::Rectangle<float> plate);
     void updateCachedDrawing (juce::Rectangle<float> plate);
     void drawMiniMeter (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& label,
                         float value);
@@ -90,6 +93,10 @@ private:
     // The texture, painted on the card's own pixel grid for its plate's size, band and metal, dimmed with an
     // inactive card: it depends on neither the stiffness nor the theme.
     PaintCache texture;
+    // The plate up to its rim, as pixels on the card's own grid: a repaint for a handle, the water, the
+    // orbit, a meter or the focus copies them instead of filling, clipping and stroking the plate's layers
+    // again.
+    PaintCache plateLayer;
     int cacheBuilds = 0;
 
     // The tracked parameters, plain values, in the order of `attachments`.

@@ -1,13 +1,16 @@
 #include "editor/PlateThumbnail.h"
 
+#include "editor/EditorTestSupport.h"
 #include "editor/ParameterRecorder.h"
 #include "kovo_ui/KovoLookAndFeel.h"
 #include "processor/BrevaroProcessor.h"
 #include "support/juce/DesktopTestSupport.h"
+#include "support/juce/ReferenceThumbnailPlate.h"
 
 #include <cmath>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <limits>
 
 namespace brevaro
@@ -39,7 +42,21 @@ struct ThumbnailFixture : public ::testing::Test
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
     }
 
-    juce::Image render() { return card.createComponentSnapshot (card.getLocalBounds(), true, 1.0f); }
+    juce::Image render (float scale = 1.0f)
+    {
+        return card.createComponentSnapshot (card.getLocalBounds(), true, scale);
+    }
+
+    float plain (const char* id)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    }
+
+    juce::Rectangle<float> plate() const
+    {
+        return card.plateBounds ({ 8.0f, 21.0f, static_cast<float> (card.getWidth()) - 16.0f, 52.0f });
+    }
 
     const kovo_ui::Theme& theme() const { return lookAndFeel.getTheme(); }
 };
@@ -217,14 +234,28 @@ TEST_F (ThumbnailFixture, RebuildsItsCostlyDrawingOnlyWhenPlateMetalStiffnessOrB
         { "band2Size", 0.1f, true },     { "band2Shape", 3.0f, true },     { "band2Whoop", 0.5f, false },
     };
 
+    // The plate's pixels are drawn again exactly when the drawing behind them is rebuilt: the handles, the
+    // drop, the rings and the meters are drawn over a copy of them.
+    EXPECT_EQ (card.getPlateDrawCount(), 1);
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.id);
         const int before = card.getCacheBuildCount();
+        const int drawsBefore = card.getPlateDrawCount();
         set (step.id, step.value);
         render();
         EXPECT_EQ (card.getCacheBuildCount(), before + (step.rebuilds ? 1 : 0));
+        EXPECT_EQ (card.getPlateDrawCount(), drawsBefore + (step.rebuilds ? 1 : 0));
     }
+
+    // An inactive card dims its plate's texture: the pixels are drawn again, the drawing is not rebuilt.
+    const int draws = card.getPlateDrawCount();
+    card.setActive (false);
+    render();
+    render();
+    card.setActive (true);
+    render();
+    EXPECT_EQ (card.getPlateDrawCount(), draws + 2);
 
     const int before = card.getCacheBuildCount();
     const auto other
@@ -236,6 +267,95 @@ TEST_F (ThumbnailFixture, RebuildsItsCostlyDrawingOnlyWhenPlateMetalStiffnessOrB
     EXPECT_EQ (card.getCacheBuildCount(), before + 1);
     render();
     EXPECT_EQ (card.getCacheBuildCount(), before + 1);
+}
+
+// The card keeps its plate as pixels and draws them straight, with the outline's coverage for a clip. What it
+// shows must stay the plate drawn layer by layer through the graphics context, after each step a host takes,
+// in every skin, at scale 1 and 2, active and not.
+TEST_F (ThumbnailFixture, ThePlateIsThePlateDrawnLayerByLayerAfterEachHostChange)
+{
+    struct PlateState
+    {
+        int material;
+        float stiffness, size, shape;
+    };
+
+    // One after the other on the same card, as a host's automation reaches it.
+    const PlateState states[] {
+        { 0, 1.0f, 0.5f, 2.0f }, { 0, 0.35f, 0.5f, 2.0f }, { 0, 0.35f, 0.9f, 2.0f }, { 0, 0.35f, 0.9f, 2.7f },
+        { 3, 0.0f, 0.2f, 1.3f }, { 5, 0.71f, 1.0f, 3.0f }, { 2, 0.5f, 0.6f, 1.0f },  { 4, 0.12f, 0.0f, 1.6f },
+    };
+
+    // Layers composed on their own before they reach the card, and a clip applied as each pixel's coverage
+    // rather than as an outline of its own, part from the drawing made layer by layer on the card by a few
+    // steps of colour where the outline's edge is anti-aliased; nowhere else.
+    constexpr int tolerance = 4;
+    int largest = 0;
+
+    for (const auto& theme : kovo_ui::themes())
+    {
+        lookAndFeel.setTheme (theme);
+        for (const bool active : { true, false })
+        {
+            card.setActive (active);
+            for (const float scale : { 1.0f, 2.0f })
+                for (size_t i = 0; i < std::size (states); ++i)
+                {
+                    const auto& state = states[i];
+                    set ("band2Material", static_cast<float> (state.material));
+                    set ("band2Stiffness", state.stiffness);
+                    set ("band2Size", state.size);
+                    set ("band2Shape", state.shape);
+
+                    const auto shown = render (scale);
+                    juce::Image drawn (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true);
+                    {
+                        juce::Graphics g (drawn);
+                        g.addTransform (juce::AffineTransform::scale (scale));
+                        g.fillAll (theme.surface);
+                        test::paintReferenceThumbnailPlate (g, plate(), 1, state.material, state.stiffness,
+                                                            theme.background, active);
+                    }
+
+                    // The plate's pixels with its rim, away from the handles drawn over it.
+                    const auto area = (plate().expanded (1.0f) * scale).getSmallestIntegerContainer();
+                    std::vector<juce::Point<float>> handles;
+                    for (const auto& [x, y] : { std::pair { "band2DriverX", "band2DriverY" },
+                                                std::pair { "band2PickLX", "band2PickLY" },
+                                                std::pair { "band2PickRX", "band2PickRY" } })
+                        handles.push_back (
+                            { plate().getX() + std::clamp (plain (x), 0.0f, 1.0f) * plate().getWidth(),
+                              plate().getY() + std::clamp (plain (y), 0.0f, 1.0f) * plate().getHeight() });
+
+                    int caseLargest = 0, beyond = 0;
+                    for (int y = area.getY(); y < area.getBottom(); ++y)
+                        for (int x = area.getX(); x < area.getRight(); ++x)
+                        {
+                            const juce::Point<float> p ((static_cast<float> (x) + 0.5f) / scale,
+                                                        (static_cast<float> (y) + 0.5f) / scale);
+                            if (std::any_of (handles.begin(), handles.end(),
+                                             [&] (auto h) { return p.getDistanceFrom (h) < 6.0f; }))
+                                continue;
+                            const int d
+                                = test::channelDifference (shown.getPixelAt (x, y), drawn.getPixelAt (x, y));
+                            caseLargest = std::max (caseLargest, d);
+                            beyond += d > tolerance ? 1 : 0;
+                        }
+                    largest = std::max (largest, caseLargest);
+
+                    const auto name = "thumbnail-plate-" + theme.id + "-" + (active ? "active" : "inactive")
+                        + "-" + juce::String (scale, 0) + "-" + juce::String (static_cast<int> (i));
+                    EXPECT_EQ (beyond, 0) << name << ": largest difference " << caseLargest;
+                    if (beyond > 0 || (i == 4 && scale == 2.0f && theme.id == kovo_ui::themes().front().id))
+                    {
+                        test::writePng (shown, name + "-shown");
+                        test::writePng (drawn, name + "-drawn");
+                        test::writePng (test::amplifiedDifference (shown, drawn, 20), name + "-difference");
+                    }
+                }
+        }
+    }
+    std::cout << "largest difference from the plate drawn layer by layer: " << largest << " steps\n";
 }
 
 TEST_F (ThumbnailFixture, PlateRectangleFollowsSizeAndShape)
