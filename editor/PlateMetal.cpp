@@ -386,6 +386,9 @@ void PlateMetal::fillUnder (const Drawing& drawing)
     }
 
     {
+        // Each stroke lays 5 of 255, so its coverage is taken in steps of a quarter row: along the rippled
+        // edges that is a fraction of the crossings, and no pixel's shade moves by half a step of colour.
+        constexpr int shadowStep = 64;
         Fillers::SolidColour<juce::PixelARGB, false> shadow (pixels, drawing.shadowColour.getPixelARGB());
         ShownPixels<decltype (shadow), decltype (hidden)> shown { shadow, hidden,  cover.data(),
                                                                   width,  nullptr, {} };
@@ -393,7 +396,7 @@ void PlateMetal::fillUnder (const Drawing& drawing)
         for (auto t = drawing.shadowStrokes.size(); t > 0; --t)
         {
             strokes->setSize (width, height);
-            strokes->addPath (drawing.shadowStrokes[t - 1], metalPixels);
+            strokes->addPath (drawing.shadowStrokes[t - 1], metalPixels, shadowStep);
             strokes->paint (paint);
         }
     }

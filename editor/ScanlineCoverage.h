@@ -30,8 +30,10 @@ public:
     }
 
     /** Adds a line, in pixels. Parts above, below or beside the grid are clamped to its edges, where they
-        cancel out. */
-    void addLine (float x1, float y1, float x2, float y2)
+        cancel out. A line is cut into the framework's scanline steps, each at least `minimumStep` 256ths of
+        a row: a shallow line then gives fewer crossings, each holding its coverage at the middle of its
+        step, so a pixel's level may be off by up to about that share of a whole pixel. */
+    void addLine (float x1, float y1, float x2, float y2, int minimumStep = 1)
     {
         int top = juce::roundToInt (y1 * 256.0f);
         int bottom = juce::roundToInt (y2 * 256.0f);
@@ -53,8 +55,9 @@ public:
         const double startX = 256.0f * x1;
         const double slope = (x2 - x1) / (y2 - y1);
         const double steepness = std::abs (slope);
-        const int stepSize
-            = steepness >= 255.0 ? 1 : stepSizes[static_cast<size_t> (1 + static_cast<int> (steepness))];
+        const int stepSize = std::max (
+            minimumStep,
+            steepness >= 255.0 ? 1 : stepSizes[static_cast<size_t> (1 + static_cast<int> (steepness))]);
 
         do
         {
@@ -66,12 +69,12 @@ public:
     }
 
     /** Adds a path's outline mapped to pixels by `toPixels`, flattened as the framework's edge tables flatten
-        it. */
-    void addPath (const juce::Path& path, const juce::AffineTransform& toPixels)
+        it, its lines cut as addLine cuts them. */
+    void addPath (const juce::Path& path, const juce::AffineTransform& toPixels, int minimumStep = 1)
     {
         juce::PathFlatteningIterator line (path, toPixels);
         while (line.next())
-            addLine (line.x1, line.y1, line.x2, line.y2);
+            addLine (line.x1, line.y1, line.x2, line.y2, minimumStep);
     }
 
     /** Paints each row the lines cover: `paint` gets setRow (y, first pixel, last pixel), then pixel (x,

@@ -77,5 +77,49 @@ TEST (ScanlineCoverageTest, GivesTheFrameworksCoverageOfThePlatesOutlinesAndStro
     }
 }
 
+// A faint layer (each of the drop shadow's strokes lays 5 of 255) may take coarser steps: far fewer crossings
+// along a rippled edge, and no pixel's level off by more than half a step's share of a whole pixel.
+TEST (ScanlineCoverageTest, CoarserStepsMoveNoPixelsLevelByMoreThanHalfAStep)
+{
+    const juce::Rectangle<float> plate { 10.3f, 8.6f, 251.0f, 96.0f };
+    const juce::Rectangle<int> grid { 0, 0, 300, 130 };
+
+    for (const int minimumStep : { 32, 64 })
+        for (float stiffness : { 0.0f, 0.4f, 1.0f })
+        {
+            const auto outline = buildPlateOutline (plate, stiffness, 3.0f, 50.0f, 12);
+            for (float width : { 2.0f, 12.0f })
+            {
+                juce::Path stroke;
+                juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+                    .createStrokedPath (stroke, outline, juce::AffineTransform::translation (1.0f, 5.0f));
+                for (float scale : { 0.7f, 1.0f, 1.25f, 2.0f })
+                {
+                    const auto toPixels = juce::AffineTransform::translation (-2.5f, -1.0f).scaled (scale);
+                    const int w = juce::roundToInt (static_cast<float> (grid.getWidth()) * scale);
+                    const int h = juce::roundToInt (static_cast<float> (grid.getHeight()) * scale);
+                    const auto coverageAt = [&] (int step)
+                    {
+                        CoveragePlane plane { w, std::vector<int> (static_cast<size_t> (w * h), 0) };
+                        ScanlineCoverage coverage;
+                        coverage.setSize (w, h);
+                        coverage.addPath (stroke, toPixels, step);
+                        coverage.paint (plane);
+                        return plane.levels;
+                    };
+                    const auto exact = coverageAt (1);
+                    const auto coarse = coverageAt (minimumStep);
+
+                    int worst = 0;
+                    for (size_t i = 0; i < exact.size(); ++i)
+                        worst = std::max (worst, std::abs (exact[i] - coarse[i]));
+                    EXPECT_LE (worst, minimumStep / 2)
+                        << "step " << minimumStep << ", stiffness " << stiffness << ", stroke " << width
+                        << ", scale " << scale;
+                }
+            }
+        }
+}
+
 } // namespace
 } // namespace brevaro
