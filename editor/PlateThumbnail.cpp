@@ -55,7 +55,7 @@ void drawThumbnailHandle (juce::Graphics& g, const juce::Font& letterFont, juce:
 
 // The card's rows, each the full width of the card: the header's texts and badges; the plate with its
 // handles, rings and drop (which reach 6 pixels past the plate's area); the two mini meters.
-const juce::Rectangle<int> headerRow (0, 0, 0, 21);
+const juce::Rectangle<int> headerRow (0, 0, 0, 20);
 const juce::Rectangle<int> plateRows (0, 14, 0, 66);
 const juce::Rectangle<int> decayMeterRow (0, 76, 0, 11);
 const juce::Rectangle<int> levelMeterRow (0, 86, 0, 11);
@@ -112,12 +112,16 @@ PlateThumbnail::PlateThumbnail (juce::AudioProcessorValueTreeState& state, int b
         // the level, else the plate.
         const juce::String name (tracked[i].first);
         const auto part = name == "Decay" ? decayMeterRow : name == "Level" ? levelMeterRow : plateRows;
+        const bool reshapes = name == "Stiffness" || name == "Size" || name == "Shape";
         attachments[i] = std::make_unique<juce::ParameterAttachment> (
             parameter,
-            [this, member, &parameter, part] (float value)
+            [this, member, &parameter, part, reshapes] (float value)
             {
                 *member = std::isfinite (value) ? value : ParameterPointers::defaultPlainValue (parameter);
-                repaint (part.withWidth (getWidth()));
+                if (reshapes)
+                    repaintPlate();
+                else
+                    repaint (part.withWidth (getWidth()));
             });
         attachments[i]->sendInitialUpdate();
     }
@@ -322,6 +326,26 @@ void PlateThumbnail::resized()
     materialBox.setBounds (w - 100, 78, 92, 17);
 }
 
+void PlateThumbnail::repaintPlate()
+{
+    // A plate of another stiffness changes only its own pixels (the rim's stroke reaches under a unit past
+    // them); one of another size or shape moves its handles too, which reach 6 units past it. Neither
+    // reaches the header's texts or the meters, laid out anew whenever a repaint touches them.
+    const auto plate = plateBounds (plateArea());
+    if (plate == shownPlate)
+        repaint (plate.expanded (1.0f).getSmallestIntegerContainer());
+    else
+        repaint (plate.getUnion (shownPlate)
+                     .expanded (6.0f)
+                     .getSmallestIntegerContainer()
+                     .getIntersection (plateRows.withWidth (getWidth())));
+}
+
+juce::Rectangle<float> PlateThumbnail::plateArea() const
+{
+    return { 8.0f, 21.0f, static_cast<float> (getWidth()) - 16.0f, 52.0f };
+}
+
 juce::Rectangle<float> PlateThumbnail::plateBounds (juce::Rectangle<float> area) const
 {
     const float scale = 0.74f + 0.23f * juce::jlimit (0.0f, 1.0f, size);
@@ -441,7 +465,8 @@ void PlateThumbnail::paint (juce::Graphics& g)
     if (g.clipRegionIntersects (headerRow.withWidth (getWidth())))
         paintHeader (g);
 
-    const auto plate = plateBounds ({ 8.0f, 21.0f, w - 16.0f, 52.0f });
+    const auto plate = plateBounds (plateArea());
+    shownPlate = plate;
     if (g.clipRegionIntersects (plateRows.withWidth (getWidth())))
         paintPlate (g, plate);
 

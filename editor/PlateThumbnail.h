@@ -58,6 +58,8 @@ public:
 
     /** The plate's rectangle inside `area`: scaled by size, shaped by the aspect, centred. */
     juce::Rectangle<float> plateBounds (juce::Rectangle<float> area) const;
+    /** The area the plate is fitted into. */
+    juce::Rectangle<float> plateArea() const;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -68,6 +70,8 @@ public:
 private:
     void releaseKeyboardFocus();
     void paintHeader (juce::Graphics& g);
+    /** Asks for a repaint of what a change of the plate's stiffness, size or shape changes. */
+    void repaintPlate();
     void paintPlate (juce::Graphics& g, juce::Rectangle<float> plate);
     void paintPlateLayers (juce::Graphics& g, juce::Rectangle<float> plate);
     void updateCachedDrawing (juce::Rectangle<float> plate);
@@ -103,6 +107,7 @@ private:
     float shape = 2.0f, size = 0.5f, driverX = 0.53f, driverY = 0.71f, pickLX = 0.23f, pickLY = 0.38f;
     float pickRX = 0.87f, pickRY = 0.54f, water = 0.0f, waterX = 0.5f, waterY = 0.5f, orbit = 0.0f;
     float stiffness = 1.0f, decay = 1.0f, level = 1.0f;
+    juce::Rectangle<float> shownPlate; // where the last paint drew the plate
 
     bool focused = false;
     bool linked = false;

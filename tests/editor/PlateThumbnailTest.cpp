@@ -358,6 +358,72 @@ TEST_F (ThumbnailFixture, ThePlateIsThePlateDrawnLayerByLayerAfterEachHostChange
     std::cout << "largest difference from the plate drawn layer by layer: " << largest << " steps\n";
 }
 
+/** Keeps the areas a component asks to have repainted, instead of passing them on. */
+struct RepaintedAreas : public juce::CachedComponentImage
+{
+    std::vector<juce::Rectangle<int>>& areas;
+    juce::Component& owner;
+
+    RepaintedAreas (std::vector<juce::Rectangle<int>>& into, juce::Component& c)
+        : areas (into)
+        , owner (c)
+    {
+    }
+    void paint (juce::Graphics&) override { }
+    bool invalidateAll() override
+    {
+        areas.push_back (owner.getLocalBounds());
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return false;
+    }
+    void releaseResources() override { }
+};
+
+// A host automating the plate's stiffness, size or shape redraws the plate where it changes: the header's
+// texts and the meters, laid out anew whenever a repaint reaches them, stay as they are.
+TEST_F (ThumbnailFixture, AHostReshapingThePlateRepaintsThePlateNotTheHeaderOrTheMeters)
+{
+    render();
+    const auto header = juce::Rectangle<int> (0, 0, card.getWidth(), 20);
+    const auto meters = juce::Rectangle<int> (0, 76, card.getWidth(), 21);
+
+    std::vector<juce::Rectangle<int>> areas;
+    card.setVisible (true); // a hidden component asks for no repaint
+    card.setCachedComponentImage (new RepaintedAreas (areas, card));
+    areas.clear(); // the recorder's own arrival repaints the card
+    const auto before = plate();
+    set ("band2Stiffness", 0.3f);
+    ASSERT_FALSE (areas.empty());
+    for (const auto& area : areas)
+    {
+        EXPECT_TRUE (before.expanded (1.0f).getSmallestIntegerContainer().contains (area)) << area.toString();
+        EXPECT_FALSE (area.intersects (header)) << area.toString();
+        EXPECT_FALSE (area.intersects (meters)) << area.toString();
+    }
+
+    // Another size moves the handles with the plate: both the old plate and the new, with their handles.
+    areas.clear();
+    set ("band2Size", 0.2f);
+    const auto after = plate();
+    ASSERT_NE (after, before);
+    juce::RectangleList<int> repainted;
+    for (const auto& area : areas)
+    {
+        repainted.add (area);
+        EXPECT_FALSE (area.intersects (meters)) << area.toString();
+    }
+    for (const auto& shown : { before, after })
+        EXPECT_TRUE (
+            repainted.containsRectangle (shown.expanded (6.0f).getSmallestIntegerContainer().getIntersection (
+                { 0, 14, card.getWidth(), 66 })))
+            << shown.toString();
+    card.setCachedComponentImage (nullptr);
+}
+
 TEST_F (ThumbnailFixture, PlateRectangleFollowsSizeAndShape)
 {
     set ("band2Shape", 3.0f);
