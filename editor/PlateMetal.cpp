@@ -86,55 +86,55 @@ void fillLinear (const juce::Image::BitmapData& pixels, juce::ColourGradient gra
 
 } // namespace
 
-/** A path's coverage as three edge tables: the rows of the plate's top edge, those between, and those of its
-    bottom edge. A rippled edge crosses the rows it runs along hundreds of times, and a single table is as
-    wide in every row as in its busiest, grown and copied whole each time a row fills up: megabytes per
-    outline at zoom 2. Each band keeps every crossing of its rows, so the coverage is the single table's. */
+/** A coverage kept as runs of one level, row by row, to be laid again, moved by whole pixels, at each frame.
+ */
 class PlateMetal::Coverage
 {
 public:
-    void build (juce::Rectangle<int> bounds, const juce::Path& path, const juce::AffineTransform& toPixels,
-                juce::Range<int> quietRows)
+    void build (ScanlineCoverage& coverage)
     {
-        bands.clear();
-        bands.reserve (3);
-        const auto quiet = quietRows.getIntersectionWith ({ bounds.getY(), bounds.getBottom() });
-        for (const auto rows :
-             { juce::Range<int> (bounds.getY(), quiet.isEmpty() ? bounds.getBottom() : quiet.getStart()),
-               quiet,
-               juce::Range<int> (quiet.isEmpty() ? bounds.getBottom() : quiet.getEnd(), bounds.getBottom()) })
-            if (!rows.isEmpty())
-                bands.emplace_back (juce::Rectangle<int> (bounds.getX(), rows.getStart(), bounds.getWidth(),
-                                                          rows.getLength()),
-                                    path, toPixels);
+        runs.clear();
+        coverage.paint (*this);
     }
 
-    template <typename Filler> void iterate (Filler& filler) const
-    {
-        for (const auto& band : bands)
-            band.iterate (filler);
-    }
+    // As ScanlineCoverage paints.
+    void setRow (int y, int, int) { row = y; }
+    void pixel (int x, int level) { runs.push_back ({ row, x, 1, level }); }
+    void pixelFull (int x) { runs.push_back ({ row, x, 1, 255 }); }
+    void run (int x, int count, int level) { runs.push_back ({ row, x, count, std::min (level, 255) }); }
 
-    /** Iterates the coverage moved by (dx, dy) pixels and cut to `area`. */
+    /** Hands the coverage, moved by (dx, dy) pixels and cut to `area`, to one of the framework's edge-table
+        fillers, row by row. */
     template <typename Filler>
     void iterateMoved (Filler& filler, int dx, int dy, juce::Rectangle<int> area) const
     {
-        for (const auto& band : bands)
+        int filledRow = area.getY() - 1;
+        for (const auto& r : runs)
         {
-            if (dx == 0 && dy == 0 && area.contains (band.getMaximumBounds()))
-            {
-                band.iterate (filler);
+            const int y = r.row + dy;
+            const int from = std::max (r.x + dx, area.getX());
+            const int to = std::min (r.x + dx + r.count, area.getRight());
+            if (y < area.getY() || y >= area.getBottom() || to <= from)
                 continue;
+            if (y != filledRow)
+            {
+                filler.setEdgeTableYPos (y);
+                filledRow = y;
             }
-            auto moved = band;
-            moved.translate (static_cast<float> (dx), dy);
-            moved.clipToRectangle (area);
-            moved.iterate (filler);
+            if (r.level >= 255)
+                filler.handleEdgeTableLineFull (from, to - from);
+            else
+                filler.handleEdgeTableLine (from, to - from, r.level);
         }
     }
 
 private:
-    std::vector<juce::EdgeTable> bands;
+    struct Run
+    {
+        int row, x, count, level;
+    };
+    std::vector<Run> runs;
+    int row = 0;
 };
 
 namespace
@@ -314,19 +314,14 @@ void PlateMetal::build (const Drawing& drawing, juce::Rectangle<float> area, flo
     surface = drawing.surface;
     rimFill = drawing.rimFill;
 
-    // Between the rows of the top and bottom edges (with the rim below them and the shadow's strokes around
-    // them) only the sides cross a row.
-    const auto r = drawing.plate;
-    const float edgeReach = 2.0f * drawing.inset + 12.0f;
-    quietRows = { static_cast<int> (std::ceil ((r.getY() + edgeReach - origin.y) * scale)),
-                  static_cast<int> (std::floor ((r.getBottom() - edgeReach - origin.y) * scale)) };
-
     prepareToDrawAgain (under, juce::Image::ARGB, width, height, false);
     cover.assign (static_cast<size_t> (width) * static_cast<size_t> (height), 0);
     fillUnder (drawing);
     drawBrushedLines (drawing);
 
-    rimLine->build ({ width, height }, drawing.rimLineStroke, toPixels(), quietRows);
+    strokes->setSize (width, height);
+    strokes->addPath (drawing.rimLineStroke, toPixels());
+    rimLine->build (*strokes);
 }
 
 void PlateMetal::fillUnder (const Drawing& drawing)

@@ -18,10 +18,12 @@ class ScanlineCoverage;
     stiffness changes nearly every pixel of it thirty times a second: drawn layer by layer through
     juce::Graphics that took a dozen passes over the plate, with an outline clip built for each.
 
-    Coverage comes from the framework's own edge tables and colours from its own gradient tables and pixel
-    arithmetic, so the picture is the one the layers gave, but for the rounding of the order they are
-    composed in. The brushed lines, a few hundred hairlines each narrower than a pixel, are covered by the
-    area of the line in each pixel rather than through an outline per line. */
+    Coverage is the framework's edge tables' own (taken from a flat list of crossings, see ScanlineCoverage)
+    and colours come from its gradient tables and pixel arithmetic, so the picture is the one the layers
+    gave, but for the rounding of the order they are composed in. Two faint layers are covered more
+    coarsely: the brushed lines, a few hundred hairlines each narrower than a pixel, by the area of the line
+    in each pixel rather than through an outline per line, and the drop shadow's strokes, 5 of 255 each, in
+    steps of a quarter row. */
 class PlateMetal
 {
 public:
@@ -73,7 +75,6 @@ private:
     juce::Point<float> origin;
     float scale = 0.0f;
     int width = 0, height = 0;
-    juce::Range<int> quietRows;
     std::vector<float> rowBends;  // per pixel row: how far the lines' bend reaches there, times the bend
     std::vector<float> rowShares; // per pixel row: how much of it the lines span
     std::vector<float> lineBases, lineBends; // per brushed line: where it stands and how far it bends, pixels
