@@ -371,22 +371,16 @@ private:
                         = _mm_sub_ps (_mm_min_ps (lineTo, pixelRight), _mm_max_ps (lineFrom, pixelLeft));
                     covered = _mm_add_ps (covered, _mm_max_ps (part, zero));
                 };
-                addLine (_mm_shuffle_ps (upperFrom, upperFrom, 0x00),
-                         _mm_shuffle_ps (upperTo, upperTo, 0x00));
-                addLine (_mm_shuffle_ps (upperFrom, upperFrom, 0x55),
-                         _mm_shuffle_ps (upperTo, upperTo, 0x55));
-                addLine (_mm_shuffle_ps (upperFrom, upperFrom, 0xaa),
-                         _mm_shuffle_ps (upperTo, upperTo, 0xaa));
-                addLine (_mm_shuffle_ps (upperFrom, upperFrom, 0xff),
-                         _mm_shuffle_ps (upperTo, upperTo, 0xff));
-                addLine (_mm_shuffle_ps (lowerFrom, lowerFrom, 0x00),
-                         _mm_shuffle_ps (lowerTo, lowerTo, 0x00));
-                addLine (_mm_shuffle_ps (lowerFrom, lowerFrom, 0x55),
-                         _mm_shuffle_ps (lowerTo, lowerTo, 0x55));
-                addLine (_mm_shuffle_ps (lowerFrom, lowerFrom, 0xaa),
-                         _mm_shuffle_ps (lowerTo, lowerTo, 0xaa));
-                addLine (_mm_shuffle_ps (lowerFrom, lowerFrom, 0xff),
-                         _mm_shuffle_ps (lowerTo, lowerTo, 0xff));
+                // The four lines of each half in turn, the sums taken in the pixel-by-pixel order.
+                const auto addFourLines = [&] (__m128 from, __m128 to)
+                {
+                    addLine (_mm_shuffle_ps (from, from, 0x00), _mm_shuffle_ps (to, to, 0x00));
+                    addLine (_mm_shuffle_ps (from, from, 0x55), _mm_shuffle_ps (to, to, 0x55));
+                    addLine (_mm_shuffle_ps (from, from, 0xaa), _mm_shuffle_ps (to, to, 0xaa));
+                    addLine (_mm_shuffle_ps (from, from, 0xff), _mm_shuffle_ps (to, to, 0xff));
+                };
+                addFourLines (upperFrom, upperTo);
+                addFourLines (lowerFrom, lowerTo);
 
                 // Rounded to the nearest level, ties to even, as roundToInt does; full coverage lays the
                 // colour itself, which a weight of 256 out of 256 gives.
