@@ -140,22 +140,18 @@ private:
 namespace
 {
 
-/** The face with the highlight over it, both under the outline's coverage, which is kept for the layers
-    clipped to the outline. */
+/** The face with the highlight over it, both under the outline's coverage (kept beforehand for the layers
+    laid under the face and those clipped to the outline). */
 struct FaceFill
 {
     const juce::Image::BitmapData& pixels;
-    std::uint8_t* cover;
-    int width;
     LinearColours& face;
     LinearColours& highlight;
     juce::PixelARGB* line = nullptr;
-    std::uint8_t* coverLine = nullptr;
 
     void setEdgeTableYPos (int y) noexcept
     {
         line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
-        coverLine = cover + static_cast<size_t> (y) * static_cast<size_t> (width);
         face.setY (y);
         highlight.setY (y);
     }
@@ -164,14 +160,12 @@ struct FaceFill
     {
         line[x].blend (face.at (x), static_cast<juce::uint32> (level));
         line[x].blend (highlight.at (x), static_cast<juce::uint32> (level));
-        coverLine[x] = static_cast<std::uint8_t> (level);
     }
 
     void handleEdgeTablePixelFull (int x) const noexcept
     {
         line[x].blend (face.at (x));
         line[x].blend (highlight.at (x));
-        coverLine[x] = 255;
     }
 
     void handleEdgeTableLine (int x, int count, int level) const noexcept
@@ -188,7 +182,6 @@ struct FaceFill
     void handleEdgeTableLineFull (int x, int count) const noexcept
     {
         const int end = x + count;
-        std::fill (coverLine + x, coverLine + end, static_cast<std::uint8_t> (255));
 #if defined(__SSE2__)
         // The face is opaque and, running top to bottom, one colour along the row.
         if (face.isVertical())
@@ -411,7 +404,7 @@ void PlateMetal::fillUnder (const Drawing& drawing)
 
     LinearColours face (drawing.plateFill, metalPixels);
     LinearColours highlight (drawing.highlightFill, metalPixels);
-    FaceFill fill { pixels, cover.data(), width, face, highlight };
+    FaceFill fill { pixels, face, highlight };
     EdgeTableFillerPaint<FaceFill> paint { fill };
     lines->paint (paint);
 }
