@@ -275,9 +275,7 @@ protected:
         // meters' bars. Text is left out: the renderer places a glyph it has drawn before a fraction of a
         // pixel from where it drew it first, so two whole paints may differ there by more than anti-aliasing.
         const auto cardPlate
-            = card.plateBounds ({ 8.0f, 21.0f, static_cast<float> (card.getWidth()) - 16.0f, 52.0f })
-                  .expanded (6.0f)
-                  .getSmallestIntegerContainer();
+            = card.plateBounds (card.plateArea()).expanded (6.0f).getSmallestIntegerContainer();
         const juce::Rectangle<int> meterBars (34, 77, card.getWidth() - 142, 20);
         const auto screen = [&]
         {

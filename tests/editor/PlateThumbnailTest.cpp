@@ -53,10 +53,7 @@ struct ThumbnailFixture : public ::testing::Test
         return parameter->convertFrom0to1 (parameter->getValue());
     }
 
-    juce::Rectangle<float> plate() const
-    {
-        return card.plateBounds ({ 8.0f, 21.0f, static_cast<float> (card.getWidth()) - 16.0f, 52.0f });
-    }
+    juce::Rectangle<float> plate() const { return card.plateBounds (card.plateArea()); }
 
     const kovo_ui::Theme& theme() const { return lookAndFeel.getTheme(); }
 };
